@@ -22,6 +22,8 @@ int32_t DosDateTime(const QDateTime &t) {
     return int32_t(date << 16 | time);
 }
 
+// Hidden and system entries are listed too; callers keep regular files (and links to them)
+// only, so named pipes, sockets and devices never reach a decoder.
 QFileInfoList SortedEntries(const QString &folder, QDir::Filters filters) {
     QFileInfoList entries = QDir(folder).entryInfoList(filters | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                                        QDir::NoSort);
@@ -39,7 +41,7 @@ void Collect(const QString &folder, bool recursive, QSet<QString> &visited, QStr
     visited.insert(canonical);
     const QString base = AddTrailingBackslash(folder);
     for (const QFileInfo &f : SortedEntries(base, QDir::Files))
-        if (IsPictureFile(f.fileName()))
+        if (f.isFile() && IsPictureFile(f.fileName()))
             out.append(base + f.fileName());
     if (!recursive)
         return;
@@ -81,7 +83,7 @@ void ListFolderPictures(TFolderFileList &list, const QString &folder) {
     const QString base = AddTrailingBackslash(folder);
     for (const QFileInfo &f : SortedEntries(base, QDir::Files)) {
         const QString name = f.fileName();
-        if (!IsPictureFile(name))
+        if (!f.isFile() || !IsPictureFile(name))
             continue;
         AList entry;
         entry.Folder = base;

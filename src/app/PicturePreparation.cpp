@@ -100,10 +100,16 @@ PreparedPicture PreparePicture(const QString &path, const TextureMapSettings &se
             out.PixelWidth = out.PixelHeight = 0;
             if (out.FirstError.isEmpty())
                 out.FirstError = MessageOf(e);
-            if (attempt == kDecodeAttempts - 1) {
+            // Copies of something that is not a regular file are never tried: reading it for the
+            // copy could block as the decode would have.
+            const QFileInfo info(path);
+            const bool notRegular = info.exists() && !info.isFile();
+            if (attempt == kDecodeAttempts - 1 || notRegular) {
                 DrawCannotLoadPlaceholder(bitmap, path, out.FirstError);
                 PlaceholderToMap(bitmap, out.Map);
                 placeholderDrawn = true;
+                if (notRegular)
+                    break;
             } else {
                 if (!jobFolderTried) {
                     jobFolder = JobFolder();

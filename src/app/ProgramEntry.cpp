@@ -3,6 +3,7 @@
 #include "app/fmMain.h"
 #include "platform/Errors.h"
 #include "platform/InstanceChannel.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UserFolders.h"
 #include "settings/Options.h"
 #include "settings/gRegistry.h"
@@ -13,13 +14,10 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QToolTip>
+#include <QUrl>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 QString ProgramFolder;
 QString AppDataFolder;
@@ -44,41 +42,18 @@ public:
     }
 };
 
-// SIGTERM and SIGINT close the open windows the normal way (the main window, or the message
-// box of a failed start), so the end of a session or a plain `kill` still cleans up.
-int gSignalPipe[2] = {-1, -1};
-
-void OnTerminateSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &c, 1);
-}
-
-void InstallTerminationHandler(QObject *owner) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
-        char c;
-        [[maybe_unused]] ssize_t n = ::read(gSignalPipe[0], &c, 1);
-        QApplication::closeAllWindows();
-    });
-    struct sigaction sa = {};
-    sa.sa_handler = OnTerminateSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
-}
-
 } // namespace
 
 void StoreParamsInRegistry() {
-    RegDeleteKey(kRegKeyParams);
-    if (ProgramParams.isEmpty())
-        return;
-    RegWriteString(kRegKeyParams, QStringLiteral("Count"), QString::number(ProgramParams.size()));
-    for (int i = 0; i < ProgramParams.size(); ++i)
-        RegWriteString(kRegKeyParams, QStringLiteral("F%1").arg(i + 1), ProgramParams[i]);
+    // The old hand-off goes and the new one is written in one step, so the running instance,
+    // reading at any moment, finds a whole list.
+    QList<QPair<QString, QString>> values;
+    if (!ProgramParams.isEmpty()) {
+        values.append({QStringLiteral("Count"), QString::number(ProgramParams.size())});
+        for (int i = 0; i < ProgramParams.size(); ++i)
+            values.append({QStringLiteral("F%1").arg(i + 1), ProgramParams[i]});
+    }
+    RegReplaceKey(kRegKeyParams, values);
 }
 
 bool EstablishAppDataFolder() {
@@ -89,22 +64,36 @@ bool EstablishAppDataFolder() {
     return QDir().mkpath(AppDataFolder) && QFileInfo(AppDataFolder).isDir();
 }
 
+QString HandOffPath(const QString &argument) {
+    if (argument.isEmpty())
+        return argument;
+    // A running instance reads the paths in its own working folder, so each one is made
+    // absolute here, against the folder this start was given them in.
+    if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(argument);
+        if (url.isLocalFile())
+            return QFileInfo(url.toLocalFile()).absoluteFilePath();
+    }
+    return QFileInfo(argument).absoluteFilePath();
+}
+
 int RunProgram(int argc, char **argv) {
-    // The arguments as the process received them, before Qt takes out its own options.
+    // The arguments as the process received them, before Qt takes out its own options. The
+    // hand-off is written first, before anything that can fail (creating the application
+    // included), so no start ever loses the pictures it was given.
     ProgramParams.clear();
     for (int i = 1; i < argc; ++i)
-        ProgramParams.append(QString::fromLocal8Bit(argv[i]));
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvanta"));  // also the X11 window class
-    QApplication::setQuitOnLastWindowClosed(true);
-    InstallTerminationHandler(&app);
-
+        ProgramParams.append(HandOffPath(QString::fromLocal8Bit(argv[i])));
     try {
         StoreParamsInRegistry();
     } catch (const OrvantaError &) {
         // A refused write leaves the key as it is; the start goes on.
     }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvanta"));  // also the X11 window class
+    QApplication::setQuitOnLastWindowClosed(true);
+    platform::InstallTerminationHandler(&app, [] { QApplication::closeAllWindows(); });
 
     ProgramFolder = AddTrailingBackslash(QFileInfo(platform::ProgramFilePath()).absolutePath());
 
@@ -138,6 +127,10 @@ int RunProgram(int argc, char **argv) {
     app.installEventFilter(&toolTips);
 
     TfrmMain frmMain;
+    // A termination signal that came while the window was being made (its start-up message
+    // open, say) closed only what was open then: the window is never shown.
+    if (platform::TerminationRequested())
+        return 0;
     QObject::connect(&channel, &platform::InstanceChannel::LoadParamsReceived, &frmMain,
                      &TfrmMain::WMLoadParams);
     frmMain.show();

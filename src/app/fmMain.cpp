@@ -75,7 +75,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent) {
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setFocusPolicy(Qt::StrongFocus);
-    setAcceptDrops(true);
+    // Only the 3D view takes drops; the rest of the window refuses them.
+    setAcceptDrops(false);
     CreateComponents();
     CreateSceneTree();
     FormCreate();
@@ -83,7 +84,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent) {
 
 TfrmMain::~TfrmMain() {
     FormDestroy();
-    // The viewer goes first: it refers to the scene, the camera and the materials.
+    // The viewer goes first: it refers to the scene, the camera and the materials. (Without
+    // OpenGL it never joined the window, so it is deleted here in any case.)
     if (GLCadencer1)
         GLCadencer1->SetEnabled(false);
     delete GLSceneViewer1;
@@ -116,8 +118,12 @@ void TfrmMain::CreateComponents() {
     GLWindowsBitmapFont2->SetMagFilter(maNearest);
     GLWindowsBitmapFont2->SetMinFilter(miNearest);
 
-    GLSceneViewer1 = new TGLSceneViewer(this);
+    // The viewer joins the window only once OpenGL is known to work (FormCreate): a window with
+    // an OpenGL child composes through OpenGL, and without OpenGL the window system could not
+    // even show it.
+    GLSceneViewer1 = new TGLSceneViewer(nullptr);
     GLSceneViewer1->setObjectName(QStringLiteral("GLSceneViewer1"));
+    GLSceneViewer1->setAcceptDrops(true);
     GLSceneViewer1->SetVSync(vsmSync);
     GLSceneViewer1->setGeometry(0, 0, width(), height());
     GLSceneViewer1->setFocusPolicy(Qt::StrongFocus);
@@ -296,6 +302,9 @@ void TfrmMain::FormCreate() {
     if (!CheckOpenGL())
         return;
     openGLOk_ = true;
+    GLSceneViewer1->setParent(this);
+    GLSceneViewer1->setGeometry(0, 0, width(), height());
+    GLSceneViewer1->show();
     PluginLoader().FindPluginDecoders(ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramFolder);
 
     SetMenuShortcutLabels();
@@ -376,7 +385,9 @@ void TfrmMain::SetUpMostNonDynamicOptions() {
 
 // --- screen modes --------------------------------------------------------------------------
 
-bool TfrmMain::IsFullScreen() const { return mniFullScreen->isChecked(); }
+// The mode is the window's own state. The menu entry's check mark only shows it: a checkable
+// entry flips its mark before its handler runs, so the mark cannot tell which way to switch.
+bool TfrmMain::IsFullScreen() const { return fullScreen_; }
 
 void TfrmMain::ToggleFullScreen() {
     if (IsFullScreen())
@@ -397,6 +408,7 @@ void TfrmMain::SetFullScreen() {
         WindowedWidth = g.width();
         WindowedHeight = g.height();
     }
+    fullScreen_ = true;
     mniFullScreen->setChecked(true);
     if (wasVisible)
         showFullScreen();
@@ -418,6 +430,7 @@ void TfrmMain::SetWindowScreen() {
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     const bool wasFull = IsFullScreen();
+    fullScreen_ = false;
     mniFullScreen->setChecked(false);
     if (wasFull) {
         setWindowState(windowState() & ~Qt::WindowFullScreen);
@@ -439,7 +452,7 @@ void TfrmMain::SetWindowScreen() {
 void TfrmMain::resizeEvent(QResizeEvent *event) {
     if (event)
         QWidget::resizeEvent(event);
-    if (!GLSceneViewer1)
+    if (!GLSceneViewer1 || !openGLOk_)
         return;
     if (IsFullScreen())
         GLSceneViewer1->setGeometry(1, 1, std::max(1, width() - 2), std::max(1, height() - 2));

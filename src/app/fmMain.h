@@ -21,6 +21,7 @@
 #include <memory>
 
 class PictureLoadQueue;
+struct DroppedItems;
 class QAction;
 class QMenu;
 class QTimer;
@@ -38,6 +39,11 @@ class TGLAnnulus;
 class TGLHUDText;
 class TGLHUDSprite;
 class TGLWindowsBitmapFont;
+
+// When a load of several files runs the start-of-load step (remember the folder, empty the
+// wall unless Ctrl is held): before its first picture file (folders, drops), or only when its
+// first file is a picture file (the open dialog).
+enum class StartOfLoad { BeforeFirstPicture, IfFirstIsPicture };
 
 // Directions of GoToDummy.
 enum TNavigate { NavigateNext = 0, NavigatePrevious = 1, NavigateFirst = 2, NavigateLast = 3 };
@@ -135,6 +141,8 @@ public:
     void BrowseFolder();
     // Adds the pictures of the paths (files and folders, in order) as one load.
     void DropFileTargetSceneDrop(const QStringList &paths);
+    // A drop on the 3D view: its files and folders load, its web addresses are refused.
+    void DropPaths(const DroppedItems &items);
     void ClearFolderFileList() { FolderFileList.clear(); }
     void AddFolderFile(const QString &folder, const QString &baseName, const QString &ext, int32_t size,
                        int32_t time, int32_t attr);
@@ -251,10 +259,10 @@ private:
     void ShowLimitMessage(int limit);
     // Runs a load of several pictures: start-of-load step before the first picture, progress
     // text, Esc, prefetching; then selects the last picture and frames the wall.
-    void LoadPictureList(const QStringList &files, bool startOfLoadBeforeFirst);
+    void LoadPictureList(const QStringList &files, StartOfLoad startOfLoad);
     // The loop of a load: the start-of-load step before the first picture file (when asked),
     // progress text, pending messages, prefetching, AddPic; ends early on StopLoading.
-    void AddPictureFiles(const QStringList &files, bool startOfLoadBeforeFirst);
+    void AddPictureFiles(const QStringList &files, StartOfLoad startOfLoad);
     // Ends a load: the load flag and text off; then the last picture selected, the wall framed.
     void EndLoad(bool selectLastAndFrame);
     // Loads and hand-offs that arrive while a load runs wait for it (see LoadRunning).
@@ -271,6 +279,7 @@ private:
     bool closeAfterLoad_ = false;
     bool formCreated_ = false;
     bool openGLOk_ = false;
+    bool fullScreen_ = false;
     // Working values of one deletion (RememberNeighbour, SelectAfterDelete).
     int neighbourIndex_ = -1;
     QString nextFile_;

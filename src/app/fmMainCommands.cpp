@@ -195,6 +195,9 @@ QString TfrmMain::TileCaption() const {
 
 void TfrmMain::PopupMenu1Popup() {
     StopSlideShow();
+    // The menu takes the keyboard: keys released while it is open are never seen here.
+    platform::KeyState::Reset();
+    mniFullScreen->setChecked(IsFullScreen());
     const bool hasSelection = PictureCount() > 0 && !SelectedDummyName.isEmpty();
     const bool isLoaded = LoadedSelection() != nullptr;
     for (QAction *a : {mniRemovePicture, mniDelete, mniCopyTo, mniSendTo->menuAction()})
@@ -260,9 +263,11 @@ void TfrmMain::DeletePicture() {
     }
     RememberNeighbour();
     if (toTrash) {
-        if (!SendToRecycleBin(path)) {
-            // The desktop shows no error of its own here, so the failure is told like any other.
-            ShowFileInUseError(QStringLiteral("Cannot delete"), path);
+        QString reason;
+        if (!SendToRecycleBin(path, &reason)) {
+            // The desktop shows no error of its own here, so the failure is told here; the file
+            // stays where it is (never deleted instead) and the picture stays on the wall.
+            ShowStdMessage(StdMessageKind::Error, TrashFailureText(path, reason), this);
             return;
         }
     } else if (!QFile::remove(path)) {

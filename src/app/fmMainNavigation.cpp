@@ -3,6 +3,7 @@
 
 #include "app/fmMain.h"
 
+#include "app/DroppedItems.h"
 #include "app/PictureLoadQueue.h"
 #include "platform/KeyState.h"
 #include "scene/GLCadencer.h"
@@ -257,9 +258,12 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
         case QEvent::KeyRelease:
             keyReleaseEvent(static_cast<QKeyEvent *>(event));
             return true;
-        case QEvent::DragEnter: {
-            auto *e = static_cast<QDragEnterEvent *>(event);
-            if (e->mimeData()->hasUrls() && (e->possibleActions() & Qt::CopyAction)) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            // Files and folders, and web addresses (refused with a message at the drop), with
+            // the copy effect only.
+            auto *e = static_cast<QDragMoveEvent *>(event);
+            if (!ReadDroppedItems(e->mimeData()).IsEmpty() && (e->possibleActions() & Qt::CopyAction)) {
                 e->setDropAction(Qt::CopyAction);
                 e->accept();
             } else {
@@ -267,22 +271,17 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
             }
             return true;
         }
-        case QEvent::DragMove: {
-            auto *e = static_cast<QDragMoveEvent *>(event);
-            e->setDropAction(Qt::CopyAction);
-            e->accept();
-            return true;
-        }
         case QEvent::Drop: {
             auto *e = static_cast<QDropEvent *>(event);
-            QStringList paths;
-            for (const QUrl &url : e->mimeData()->urls())
-                if (url.isLocalFile())
-                    paths.append(url.toLocalFile());
+            const DroppedItems dropped = ReadDroppedItems(e->mimeData());
+            if (dropped.IsEmpty() || !(e->possibleActions() & Qt::CopyAction)) {
+                e->ignore();
+                return true;
+            }
             e->setDropAction(Qt::CopyAction);
             e->accept();
-            if (!paths.isEmpty())
-                QMetaObject::invokeMethod(this, [this, paths] { DropFileTargetSceneDrop(paths); }, Qt::QueuedConnection);
+            // The drag source waits for the answer: the pictures load after it has it.
+            QMetaObject::invokeMethod(this, [this, dropped] { DropPaths(dropped); }, Qt::QueuedConnection);
             return true;
         }
         default: break;

@@ -8,6 +8,7 @@
 
 #include "app/fmMain.h"
 
+#include "app/DroppedItems.h"
 #include "app/PictureLoadQueue.h"
 #include "picture/PictureFormats.h"
 #include "platform/Errors.h"
@@ -54,7 +55,9 @@ void TfrmMain::LoadFromParams() {
     MaxPicturesMessageShown = false;
     ++loadDepth_;
     try {
-        const QString count = RegReadString(kRegKeyParams, QStringLiteral("Count"));
+        // The whole key at once: a later start may replace it at any moment.
+        const QMap<QString, QString> handOff = RegReadKey(kRegKeyParams);
+        const QString count = handOff.value(QStringLiteral("count"));
         if (!count.isEmpty()) {
             int n = 0;
             if (!ParseDecimalInt(count, n))
@@ -62,7 +65,7 @@ void TfrmMain::LoadFromParams() {
             if (n > 0) {
                 QStringList entries;
                 for (int k = 1; k <= n; ++k)
-                    entries.append(RegReadString(kRegKeyParams, QStringLiteral("F%1").arg(k)));
+                    entries.append(handOff.value(QStringLiteral("f%1").arg(k)));
                 StopLoading = false;
                 LoadingPictures = true;
                 if (gVars.chkShowLoadingText)
@@ -85,7 +88,7 @@ void TfrmMain::LoadFromParams() {
                             paramsPaths_.append(path);
                         } else if (kind == 2) {
                             const QStringList files = CollectFolderPictures(path, RecursiveBrowse());
-                            AddPictureFiles(files, true);
+                            AddPictureFiles(files, StartOfLoad::BeforeFirstPicture);
                             paramsPaths_ += files;
                         }
                     }
@@ -104,15 +107,16 @@ void TfrmMain::LoadFromParams() {
     RunDeferredWork();
 }
 
-void TfrmMain::AddPictureFiles(const QStringList &files, bool startOfLoadBeforeFirst) {
+void TfrmMain::AddPictureFiles(const QStringList &files, StartOfLoad startOfLoad) {
     const TextureMapSettings settings = CurrentMapSettings();
-    bool first = true;
+    bool started = false;
     for (int k = 0; k < files.size() && !StopLoading; ++k) {
         if (!IsPictureFile(files[k]))
             continue;
-        if (first && startOfLoadBeforeFirst)
+        if ((startOfLoad == StartOfLoad::BeforeFirstPicture && !started) ||
+            (startOfLoad == StartOfLoad::IfFirstIsPicture && k == 0))
             SubProc0001(files[k]);
-        first = false;
+        started = true;
         SetLoadingProgress(k + 1, int(files.size()));
         QCoreApplication::processEvents();
         // Decode the next pictures while this one is attached.
@@ -133,7 +137,7 @@ void TfrmMain::EndLoad(bool selectLastAndFrame) {
     }
 }
 
-void TfrmMain::LoadPictureList(const QStringList &files, bool startOfLoadBeforeFirst) {
+void TfrmMain::LoadPictureList(const QStringList &files, StartOfLoad startOfLoad) {
     MaxPicturesMessageShown = false;
     ++loadDepth_;
     if (gVars.chkShowLoadingText)
@@ -142,7 +146,7 @@ void TfrmMain::LoadPictureList(const QStringList &files, bool startOfLoadBeforeF
     StopLoading = false;
     LoadingPictures = true;
     try {
-        AddPictureFiles(files, startOfLoadBeforeFirst);
+        AddPictureFiles(files, startOfLoad);
     } catch (const std::exception &e) {
         ShowErrorBox(this, MessageOf(e));
     }
@@ -179,13 +183,16 @@ void TfrmMain::BrowsePicture() {
     preview->setFrameShape(QFrame::StyledPanel);
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
         grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
-    connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString &path) {
+    auto showPreview = [preview](const QString &path) {
         QPixmap pixmap;
         if (QFileInfo(path).isFile() && QFileInfo(path).size() < (64 << 20) && pixmap.load(path))
             preview->setPixmap(pixmap.scaled(preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         else
             preview->setText(QStringLiteral("No preview"));
-    });
+    };
+    connect(&dialog, &QFileDialog::currentChanged, preview, showPreview);
+    // The file selected when the dialog opens is shown too (the dialog reports changes only).
+    showPreview(selectedName.isEmpty() ? QString() : AddTrailingBackslash(folder) + selectedName);
 
     QCoreApplication::processEvents();
     if (dialog.exec() != QDialog::Accepted)
@@ -211,7 +218,8 @@ void TfrmMain::BrowsePicture() {
         --loadDepth_;
         RunDeferredWork();
     } else if (!files.isEmpty()) {
-        LoadPictureList(files, true);
+        // The wall is emptied only when the first chosen file is a picture.
+        LoadPictureList(files, StartOfLoad::IfFirstIsPicture);
     }
 }
 
@@ -244,7 +252,14 @@ void TfrmMain::DropFileTargetSceneDrop(const QStringList &paths) {
     }
     if (files.isEmpty())
         return;
-    LoadPictureList(files, true);
+    LoadPictureList(files, StartOfLoad::BeforeFirstPicture);
+}
+
+void TfrmMain::DropPaths(const DroppedItems &items) {
+    if (!items.WebAddresses.isEmpty())
+        ShowInfoBox(this, WebAddressRefusal(items.WebAddresses));
+    if (!items.Paths.isEmpty())
+        DropFileTargetSceneDrop(items.Paths);
 }
 
 void TfrmMain::AddFolderFile(const QString &folder, const QString &baseName, const QString &ext, int32_t size,

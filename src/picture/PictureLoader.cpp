@@ -17,6 +17,7 @@
 #include "platform/Errors.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <mutex>
 #include <shared_mutex>
@@ -207,6 +208,11 @@ void LoadPictureFile(const QString &FileName, TBitmap32 &Bitmap) {
 
 void LoadPictureFile(const QString &FileName, TBitmap32 &Bitmap, const DecodeRequest &Request,
                      PictureSize &FullSize) {
+    // A named pipe, socket or device would block a decoder's read for as long as nobody writes
+    // to it (or forever): only regular files (or links to them) are read.
+    const QFileInfo info(FileName);
+    if (info.exists() && !info.isFile() && !info.isDir())
+        throw OrvantaError(QStringLiteral("Not a regular file (a named pipe, socket or device is never read)"));
     const QString ext = PictureFileExtension(FileName).toUpper();
     bool opaque = false;
     bool honoured = false; // the decoder took the request (and reported the full size)

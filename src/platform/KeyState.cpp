@@ -15,7 +15,7 @@ QSet<int> gHeld;
 int Code(int key, bool keypad) { return keypad ? (key | kKeypadMark) : key; }
 
 Qt::KeyboardModifiers Modifiers() {
-    // Without a GUI application (unit tests) only the keys recorded here count.
+    // Without a GUI application (unit tests) no modifier is held.
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance())
                ? QGuiApplication::queryKeyboardModifiers()
                : Qt::KeyboardModifiers();
@@ -54,8 +54,8 @@ bool KeyState::CharKeyHeld(char c) {
     return false;
 }
 
-bool KeyState::ShiftHeld() { return (Modifiers() & Qt::ShiftModifier) || gHeld.contains(Qt::Key_Shift); }
-bool KeyState::CtrlHeld() { return (Modifiers() & Qt::ControlModifier) || gHeld.contains(Qt::Key_Control); }
-bool KeyState::AltHeld() { return (Modifiers() & Qt::AltModifier) || gHeld.contains(Qt::Key_Alt); }
+bool KeyState::ShiftHeld() { return Modifiers() & Qt::ShiftModifier; }
+bool KeyState::CtrlHeld() { return Modifiers() & Qt::ControlModifier; }
+bool KeyState::AltHeld() { return Modifiers() & Qt::AltModifier; }
 
 } // namespace platform

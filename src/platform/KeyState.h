@@ -1,8 +1,11 @@
 #pragma once
 // Which keys are held down right now, for the polling of held keys in the frame update.
-// Modifiers come from the window system at the moment of the call; other keys are those
-// pressed in the main window and not yet released (auto-repeat ignored). The set empties when
-// the window loses the focus, so a key released elsewhere is never left held.
+// Shift, Ctrl and Alt come only from the window system at the moment of the call: a record of
+// their presses could go stale (a modifier released while a menu or another window has the
+// keyboard is never seen here), and a stale Shift would turn a move to the trash into a
+// deletion for good. Other keys are those pressed in the main window and not yet released
+// (auto-repeat ignored); the set empties when the window loses the focus or a menu takes the
+// keyboard, so a key released elsewhere is never left held.
 
 #include <Qt>
 

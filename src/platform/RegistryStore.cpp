@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <memory>
@@ -37,6 +38,37 @@ bool IsRunEntry(RegistryRoot root, const QString &group, const QString &name) {
     return root == RegistryRoot::CurrentUser && group == kRunKey && FoldAscii(name) == kRunValue;
 }
 
+// Whether the bytes can be a settings file as this store writes it: UTF-8 text without control
+// characters, each line blank, a comment, a [section] or a key=value pair. The settings parser
+// takes almost anything without an error, so random bytes would otherwise be read as keys and
+// written back, and later writes could go astray among them.
+bool LooksLikeSettingsText(const QByteArray &bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        for (QChar c : line)
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+                return false;
+        const QStringView t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+            continue;
+        if (t.startsWith(QLatin1Char('[')) ? !t.endsWith(QLatin1Char(']')) : t.indexOf(QLatin1Char('=')) < 1)
+            return false;
+    }
+    return true;
+}
+
+bool IsDamaged(const QString &file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;  // a file that cannot be read is handled as unreadable, not as damaged
+    return !LooksLikeSettingsText(f.readAll());
+}
+
 // One open store: the QSettings of one operation. Empty when the store cannot be opened.
 std::unique_ptr<QSettings> OpenStore(RegistryRoot root, bool forWriting) {
     const QString file = RegistryStore::StoreFile(root);
@@ -53,11 +85,13 @@ std::unique_ptr<QSettings> OpenStore(RegistryRoot root, bool forWriting) {
     }
     if (info.exists() && !info.isReadable())
         return nullptr;
+    const bool damaged = info.exists() && IsDamaged(file);
     auto s = std::make_unique<QSettings>(file, QSettings::IniFormat);
-    if (s->status() == QSettings::FormatError) {
+    if (damaged || s->status() == QSettings::FormatError) {
         if (!forWriting)
             return std::make_unique<QSettings>(QString(), QSettings::IniFormat); // reads as empty
-        // A damaged file is kept aside for inspection and the store starts afresh.
+        // A damaged file is kept aside for inspection and the store starts afresh, before
+        // anything is written: nothing written now can be lost among the damaged bytes.
         s.reset();
         const QString aside = file + QStringLiteral(".damaged");
         QFile::remove(aside);
@@ -232,6 +266,36 @@ bool RegistryStore::DeleteKey(RegistryRoot root, const QString &keyPath) {
         return removedRunEntry;
     s->remove(group);
     return Commit(*s);
+}
+
+RegistryWriteResult RegistryStore::ReplaceKey(RegistryRoot root, const QString &keyPath,
+                                              const QList<QPair<QString, QString>> &values) {
+    const QString group = NormalizeKeyPath(keyPath);
+    if (group.isEmpty())
+        return RegistryWriteResult::KeyNotOpened;
+    auto s = OpenStore(root, true);
+    if (!s)
+        return RegistryWriteResult::KeyNotOpened;
+    s->remove(group);
+    if (!values.isEmpty()) {
+        s->setValue(group + QLatin1Char('/') + kKeyMarker, QString());
+        for (const auto &[name, value] : values)
+            s->setValue(ValueKey(group, name), value);
+    }
+    return Commit(*s) ? RegistryWriteResult::Written : RegistryWriteResult::WriteRefused;
+}
+
+QMap<QString, QString> RegistryStore::ReadKey(RegistryRoot root, const QString &keyPath) {
+    QMap<QString, QString> values;
+    auto s = OpenStore(root, false);
+    if (!s)
+        return values;
+    s->beginGroup(NormalizeKeyPath(keyPath));
+    for (const QString &name : s->childKeys())
+        if (name != kKeyMarker)
+            values.insert(name, s->value(name).toString());
+    s->endGroup();
+    return values;
 }
 
 bool RegistryStore::KeyExists(RegistryRoot root, const QString &keyPath) {

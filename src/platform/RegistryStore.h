@@ -12,6 +12,9 @@
 // QSettings locks the file and replaces it atomically, so concurrent processes never lose each
 // other's writes; a file that cannot be parsed reads as empty and is set aside on the next write.
 
+#include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 
 namespace platform {
@@ -36,6 +39,13 @@ public:
     // Deletes the key with all its sub-keys and values; true when it existed and is gone.
     static bool DeleteKey(RegistryRoot root, const QString &keyPath);
     static bool KeyExists(RegistryRoot root, const QString &keyPath);
+    // Replaces the key's values (not its sub-keys) with exactly these, in one operation: another
+    // process reads either the old values or the new ones, never a mix. No values: the key is
+    // deleted with everything under it.
+    static RegistryWriteResult ReplaceKey(RegistryRoot root, const QString &keyPath,
+                                          const QList<QPair<QString, QString>> &values);
+    // Every value of the key in one operation, by folded name; empty when there is none.
+    static QMap<QString, QString> ReadKey(RegistryRoot root, const QString &keyPath);
 
     // The file behind a root (for tests and the about box).
     static QString StoreFile(RegistryRoot root);

@@ -28,6 +28,15 @@ bool RegDeleteValue(const QString &keyPath, const QString &name, bool localMachi
     return RegistryStore::DeleteValue(RootOf(localMachine), keyPath, name);
 }
 
+QMap<QString, QString> RegReadKey(const QString &keyPath) {
+    return RegistryStore::ReadKey(RegistryRoot::CurrentUser, keyPath);
+}
+
+void RegReplaceKey(const QString &keyPath, const QList<QPair<QString, QString>> &values) {
+    if (RegistryStore::ReplaceKey(RegistryRoot::CurrentUser, keyPath, values) == RegistryWriteResult::WriteRefused)
+        throw OrvantaError(QStringLiteral("Failed to set data for '%1'").arg(keyPath));
+}
+
 bool RegDeleteKey(const QString &keyPath, bool localMachine) {
     return RegistryStore::DeleteKey(RootOf(localMachine), keyPath);
 }

@@ -51,6 +51,11 @@ QString FileInUseErrorText(const QString &message, const QString &path) {
            QStringLiteral("Close any programs that might be using the file and try again.");
 }
 
+QString TrashFailureText(const QString &path, const QString &reason) {
+    return QStringLiteral("Cannot move %1 to the trash: %2.\r\n\r\nThe file was left where it is.")
+        .arg(ExtractFileName(path), reason);
+}
+
 void ShowFileInUseError(const QString &message, const QString &path, FilePrompts &prompts) {
     prompts.ShowErrorMessage(FileInUseErrorText(message, path));
 }

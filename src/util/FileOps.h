@@ -29,6 +29,10 @@ QString FormatSizeText(const QString &text);
 QString FileInUseErrorText(const QString &message, const QString &path);
 void ShowFileInUseError(const QString &message, const QString &path, FilePrompts &prompts);
 
+// "Cannot move <file name> to the trash: <reason>.\r\n\r\nThe file was left where it is." A
+// failed move to the trash is never a deletion, and the text says so.
+QString TrashFailureText(const QString &path, const QString &reason);
+
 // Copies source over target (an existing file there is replaced). A missing source shows
 // kSourceFileNotFound; a failed copy shows ShowFileInUseError("Cannot copy", source).
 // True when the copy was made.

@@ -1,5 +1,7 @@
 #include "util/ShellOps.h"
 
+#include "platform/Trash.h"
+
 #include "util/gUtils.h"
 
 #include <QCoreApplication>
@@ -204,12 +206,9 @@ QString GetMyPicturesFolder() {
 
 QString GetTempFolder() { return AddTrailingBackslash(QDir::tempPath()); }
 
-bool SendToRecycleBin(const QString &path) {
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return false;
-    QFile file(info.absoluteFilePath());
-    return file.moveToTrash();
+bool SendToRecycleBin(const QString &path, QString *reason) {
+    const platform::TrashOutcome outcome = platform::MoveToTrash(path);
+    if (reason)
+        *reason = outcome.Reason;
+    return outcome.Moved;
 }

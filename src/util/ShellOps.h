@@ -37,6 +37,7 @@ QString GetMyPicturesFolder();
 // The system temporary folder with a trailing "/".
 QString GetTempFolder();
 
-// Moves the file (or folder) into the freedesktop trash of the current user; true when the
-// file is in the trash afterwards. An empty path or a missing file gives false.
-bool SendToRecycleBin(const QString &path);
+// Moves the file into the freedesktop trash of the current user (platform/Trash.h); true when
+// the file is in the trash afterwards. Otherwise the file is where it was, and reason (when
+// given) says why it could not be moved.
+bool SendToRecycleBin(const QString &path, QString *reason = nullptr);

@@ -2,6 +2,7 @@
 // reload question and re-layout, delete into the trash and for good, save and send, the menu's
 // enabling and captions, the links, and the picture tools.
 
+#include "RealInput.h"
 #include "WallTestSupport.h"
 
 #include "app/WallGeometry.h"
@@ -54,27 +55,6 @@ bool SetImmutable(const QString &path, bool on) {
     }
     ::close(fd);
     return ok;
-}
-
-// Answers the next modal window once it is shown (polled, since the window opens inside the
-// call under test). The timer stops after the answer or after 20 s.
-void AnswerNextModal(std::function<void(QWidget *)> answer) {
-    auto *timer = new QTimer;
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, started, answer] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        } else if (started->elapsed() > 20000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
 }
 
 class Commands : public WallTest {
@@ -284,9 +264,10 @@ TEST_F(Commands, ShiftDeletesForGoodAndTheNewLastPictureIsSelected) {
     for (const char *f : {"a.png", "b.png", "c.png"})
         frm->AddPic(folder + f);
     frm->SelectObjectByChild(2);
-    platform::KeyState::KeyPressed(Qt::Key_Shift, Qt::ShiftModifier, false);
-    frm->DeletePicture();
-    platform::KeyState::Reset();
+    {
+        orvanta::test::HeldKey shift("Shift_L", Qt::ShiftModifier);
+        frm->DeletePicture();
+    }
     ASSERT_EQ(deleteQuestions.size(), 1);
     EXPECT_FALSE(deleteQuestions[0].recycleBin);
     EXPECT_EQ(deleteQuestions[0].valueName, "MsgDeleteWarning");
@@ -294,6 +275,35 @@ TEST_F(Commands, ShiftDeletesForGoodAndTheNewLastPictureIsSelected) {
     EXPECT_FALSE(QFileInfo::exists(TrashFiles() + "c.png"));
     ASSERT_EQ(frm->PictureCount(), 2);
     EXPECT_EQ(frm->SelectedDummyName, Holder(1)->Name());
+}
+
+// Shift held at the right click and released inside the menu: the Delete key pressed later
+// must move the file to the trash. Real keys and clicks through the X server: a Shift release
+// that only the menu sees must not leave a Shift behind.
+TEST_F(Commands, ShiftReleasedInsideTheMenuDoesNotDeleteForGood) {
+    const QString folder = Folder("menu", {"a.png", "b.png"});
+    frm->AddPic(folder + "a.png");
+    frm->AddPic(folder + "b.png");
+    frm->SelectObjectByChild(1);
+    frm->show();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    const QPoint centre = frm->GLSceneViewer1->mapToGlobal(frm->GLSceneViewer1->rect().center());
+    ASSERT_TRUE(orvanta::test::XdoTool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}));
+    {
+        orvanta::test::HeldKey shift("Shift_L", Qt::ShiftModifier);
+        ASSERT_TRUE(orvanta::test::XdoTool({"click", "3"}));
+        ASSERT_TRUE(WaitFor([&] { return frm->PopupMenu1->isVisible(); }, 5000));
+        shift.Release();
+    }
+    ASSERT_TRUE(orvanta::test::XdoTool({"key", "Escape"}));
+    ASSERT_TRUE(WaitFor([&] { return !frm->PopupMenu1->isVisible(); }, 5000));
+    ASSERT_TRUE(orvanta::test::XdoTool({"key", "Delete"}));
+    ASSERT_TRUE(WaitFor([&] { return !deleteQuestions.isEmpty(); }, 5000));
+    EXPECT_TRUE(deleteQuestions[0].recycleBin);
+    EXPECT_EQ(deleteQuestions[0].valueName, "MsgRecycleWarning");
+    EXPECT_FALSE(QFileInfo::exists(folder + "b.png"));
+    EXPECT_TRUE(QFileInfo::exists(TrashFiles() + "b.png"));
 }
 
 TEST_F(Commands, TheAnswerAndTheSuppressionDecide) {
@@ -367,7 +377,13 @@ TEST_F(Commands, AFileThatCannotBeDeletedStaysOnDiskAndOnTheWall) {
         frm->DeletePicture();
         ASSERT_EQ(boxes.size(), 1) << toTrash;
         EXPECT_EQ(boxes[0].first, StdMessageKind::Error);
-        EXPECT_EQ(boxes[0].second, expected);
+        if (toTrash) {
+            // A failed move to the trash says so; it is no deletion.
+            EXPECT_TRUE(boxes[0].second.startsWith("Cannot move beach.png to the trash: ")) << boxes[0].second.toStdString();
+            EXPECT_TRUE(boxes[0].second.endsWith(".\r\n\r\nThe file was left where it is."));
+        } else {
+            EXPECT_EQ(boxes[0].second, expected);
+        }
         EXPECT_TRUE(QFileInfo::exists(folder + "beach.png"));
         EXPECT_EQ(frm->PictureCount(), 1);
         EXPECT_EQ(frm->SelectedDummyName, Holder(0)->Name());

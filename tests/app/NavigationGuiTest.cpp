@@ -1,5 +1,6 @@
 // Frame update, input, framing and stepping in the real main window.
 
+#include "RealInput.h"
 #include "WallTestSupport.h"
 
 #include "platform/KeyState.h"
@@ -57,10 +58,12 @@ TEST_F(Navigation, HeldKeysMoveTheGoals) {
     KeyState::Reset();
     // Shift + right at speed 50 and dt 0.02: +0.6.
     frm->GoalX = 0;
-    KeyState::KeyPressed(Qt::Key_Shift, Qt::ShiftModifier, false);
-    KeyState::KeyPressed(Qt::Key_Right, Qt::ShiftModifier, false);
-    Step(0.02);
-    EXPECT_NEAR(frm->GoalX, 0.6f, 1e-5);
+    {
+        orvanta::test::HeldKey shift("Shift_L", Qt::ShiftModifier);
+        KeyState::KeyPressed(Qt::Key_Right, Qt::ShiftModifier, false);
+        Step(0.02);
+        EXPECT_NEAR(frm->GoalX, 0.6f, 1e-5);
+    }
     KeyState::Reset();
     // Inverted up/down: up raises GoalY.
     gVars.chkInvertUpDownKeys = true;
@@ -391,6 +394,36 @@ TEST_F(ScreenModes, LeavingFullScreenRestoresTheSavedWindow) {
     frm.SetWindowScreen();
     ASSERT_TRUE(WaitFor([&] { return frm.geometry().size() == QSize(700, 500); }, 5000));
     EXPECT_EQ(frm.GLSceneViewer1->geometry(), QRect(0, 0, 700, 500));
+}
+
+// The menu's "Full Screen" goes the way of Alt+Enter and the screen button, both ways, and
+// never saves the full screen as the window's rectangle.
+TEST_F(ScreenModes, TheMenuEntryTogglesLikeTheKeyAndKeepsTheWindowRectangle) {
+    gVars = TVars();
+    TfrmMain frm;
+    frm.GLCadencer1->SetEnabled(false);
+    frm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+    frm.setGeometry(40, 50, 700, 500);
+    ASSERT_TRUE(WaitFor([&] { return frm.geometry() == QRect(40, 50, 700, 500); }, 5000));
+    const QSize screen = frm.screen()->geometry().size();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        frm.PopupMenu1Popup();
+        frm.mniFullScreen->trigger();
+        EXPECT_TRUE(frm.IsFullScreen());
+        EXPECT_TRUE(frm.mniFullScreen->isChecked());
+        EXPECT_EQ(RegReadString(kRegKeyScreen, "FullScreen"), "T");
+        ASSERT_TRUE(WaitFor([&] { return frm.geometry().size() == screen; }, 5000));
+        frm.PopupMenu1Popup();
+        frm.mniFullScreen->trigger();
+        EXPECT_FALSE(frm.IsFullScreen());
+        EXPECT_FALSE(frm.mniFullScreen->isChecked());
+        EXPECT_EQ(RegReadString(kRegKeyScreen, "FullScreen"), "");
+        EXPECT_EQ(frm.WindowedWidth, 700);
+        EXPECT_EQ(frm.WindowedHeight, 500);
+        ASSERT_TRUE(WaitFor([&] { return frm.geometry().size() == QSize(700, 500); }, 5000));
+    }
 }
 
 } // namespace

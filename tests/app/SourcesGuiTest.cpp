@@ -1,6 +1,7 @@
 // Where pictures come from: the command line, drops, folders; Esc during a load; the rendered
 // wall itself.
 
+#include "RealInput.h"
 #include "WallTestSupport.h"
 
 #include "platform/KeyState.h"
@@ -10,7 +11,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+#include <QWindow>
 
 using namespace wall_test;
 using platform::KeyState;
@@ -33,10 +41,87 @@ TEST_F(Sources, CommandLineFilesWithoutCtrlKeepTheLastWithCtrlAddAll) {
     EXPECT_EQ(Holder(0)->Hint(), b);
     EXPECT_EQ(frm->SelectedDummyName, Holder(0)->Name());
     EXPECT_EQ(RegReadString(kRegKeyValues, "CP"), dirs.root() + "/");
-    KeyState::KeyPressed(Qt::Key_Control, Qt::ControlModifier, false);
-    frm->LoadFromParams();
+    {
+        orvanta::test::HeldKey ctrl("Control_L", Qt::ControlModifier);
+        frm->LoadFromParams();
+    }
     EXPECT_EQ(frm->PictureCount(), 3);
     EXPECT_EQ(frm->SelectedDummyName, Holder(2)->Name());
+}
+
+// Drags reach the view the way Qt delivers a drag from another program: to the window, which
+// hands it to the child under the pointer that takes drops.
+class Drops : public WallTest {
+protected:
+    void SetUp() override {
+        WallTest::SetUp();
+        frm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    }
+    // Drags the URLs over the window point and drops them there; whether the enter, the move
+    // and the drop were accepted.
+    struct Answers { bool enter, move, drop; };
+    Answers Drag(const QList<QUrl> &urls, QPoint at, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+        QMimeData data;
+        data.setUrls(urls);
+        QWindow *window = frm->windowHandle();
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window, &move);
+        QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window, &drop);
+        EXPECT_TRUE(!drop.isAccepted() || drop.dropAction() == Qt::CopyAction);
+        return {enter.isAccepted(), move.isAccepted(), drop.isAccepted()};
+    }
+    QPoint ViewCentre() const { return frm->GLSceneViewer1->geometry().center(); }
+};
+
+TEST_F(Drops, FilesAndFoldersDraggedOntoTheViewLandOnTheWall) {
+    const QString a = Pic("a.png");
+    QDir().mkpath(dirs.root() + "/more");
+    MakePicture(dirs.root() + "/more/b.png", 8, 8, Qt::blue);
+    MakePicture(dirs.root() + "/more/c.png", 8, 8, Qt::green);
+    const Answers answers = Drag({QUrl::fromLocalFile(a), QUrl::fromLocalFile(dirs.root() + "/more")}, ViewCentre());
+    EXPECT_TRUE(answers.enter);
+    EXPECT_TRUE(answers.move);
+    EXPECT_TRUE(answers.drop);
+    ASSERT_TRUE(WaitFor([&] { return frm->PictureCount() == 3 && !frm->LoadRunning(); }));
+    EXPECT_EQ(Holder(0)->Hint(), a);
+    EXPECT_EQ(Holder(2)->Hint(), dirs.root() + "/more/c.png");
+    EXPECT_EQ(frm->SelectedDummyName, Holder(2)->Name());
+}
+
+TEST_F(Drops, WebAddressesAndMovesAreRefused) {
+    frm->AddPic(Pic("kept.png"));
+    // A picture dragged out of a web browser: refused with a message, nothing fetched.
+    const Answers web = Drag({QUrl("https://example.com/pictures/cat.jpg")}, ViewCentre());
+    EXPECT_TRUE(web.drop);
+    ASSERT_TRUE(WaitFor([&] { return !messages.isEmpty(); }, 5000));
+    EXPECT_TRUE(messages[0].contains("https://example.com/pictures/cat.jpg")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("does not download")) << messages[0].toStdString();
+    // A source that only offers to move its files: the copy effect is the only one taken.
+    const Answers moveOnly = Drag({QUrl::fromLocalFile(Pic("m.png"))}, ViewCentre(), Qt::MoveAction);
+    EXPECT_FALSE(moveOnly.enter);
+    EXPECT_FALSE(moveOnly.drop);
+    QTest::qWait(100);
+    ASSERT_EQ(frm->PictureCount(), 1);
+    EXPECT_EQ(Holder(0)->Hint(), dirs.root() + "/kept.png");
+}
+
+TEST_F(Sources, OpenDialogPreviewsTheFileItOpensWith) {
+    frm->AddPic(Pic("selected.png", 80, 60, Qt::blue));
+    frm->SelectObjectByChild(0);
+    RegWriteString(kRegKeyValues, "CP", dirs.root() + "/");
+    bool previewed = false;
+    AnswerNextModal([&](QWidget *w) {
+        auto *preview = w->findChild<QLabel *>("previewPane");
+        ASSERT_NE(preview, nullptr);
+        previewed = !preview->pixmap().isNull();
+        static_cast<QDialog *>(w)->reject();
+    });
+    frm->BrowsePicture();
+    EXPECT_TRUE(previewed);
 }
 
 TEST_F(Sources, CommandLineWithATextFileAddsNothing) {

@@ -5,6 +5,7 @@
 #include "platform/RegistryStore.h"
 #include "settings/gRegistry.h"
 
+#include "ProgramTestSupport.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -19,56 +20,12 @@
 #include <csignal>
 #include <memory>
 
+using namespace program_test;
+
 namespace {
 
-// SIGTERM to a started program; never to pid 0 (that would be this whole process group).
-void Terminate(QProcess *p) {
-    if (p->processId() > 0)
-        ::kill(pid_t(p->processId()), SIGTERM);
-}
-
-QString Executable() { return orvanta::test::BinDir() + "/orvanta"; }
-
-template <class F> bool WaitFor(F cond, int timeoutMs = 15000) { return orvanta::test::WaitUntil(cond, timeoutMs); }
-
-class StartupTest : public orvanta::test::UserStateTest {
+class StartupTest : public ProgramTest {
 protected:
-    void TearDown() override {
-        for (auto &p : processes_) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-
-    QProcess *Start(const QStringList &args, QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->start(Executable(), args);
-        EXPECT_TRUE(p->waitForStarted(10000));
-        processes_.push_back(std::move(p));
-        return processes_.back().get();
-    }
-
-    // A started instance is running once it wrote "ProgramLocation" and listens.
-    bool WaitUntilRunning(QProcess *p) {
-        return WaitFor([&] {
-            return p->state() == QProcess::Running &&
-                   !RegReadString(kRegKeyValues, "ProgramLocation").isEmpty() &&
-                   QFileInfo::exists(platform::InstanceChannel::ServerName());
-        });
-    }
-
-    // Ends an instance the normal way (its main window closes) and returns its exit code.
-    int Stop(QProcess *p) {
-        Terminate(p);
-        EXPECT_TRUE(WaitFor([&] { return p->state() == QProcess::NotRunning; }, 15000));
-        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        return p->exitCode();
-    }
-
     QString MakeFile(const QString &name) {
         const QString path = dirs.root() + "/" + name;
         QFile f(path);
@@ -76,8 +33,6 @@ protected:
         f.write("x");
         return path;
     }
-
-    std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
 TEST_F(StartupTest, StartWithoutArgumentsEmptiesTheHandOffKeyAndClosesWithZero) {

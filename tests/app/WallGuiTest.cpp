@@ -1,6 +1,7 @@
 // The picture wall in the real main window: adding, names, slots, limits, retries,
 // placeholders, reloading, re-laying and removal.
 
+#include "RealInput.h"
 #include "WallTestSupport.h"
 
 #include "app/WallGeometry.h"
@@ -103,9 +104,10 @@ TEST_F(WallGui, LimitAddsUpToItAndTellsOncePerLoad) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], "Maximum pictures allowed at time: 2\r\n\r\nYou can change this limit from options.");
     // A later load shows it again (Ctrl held: the wall stays).
-    platform::KeyState::KeyPressed(Qt::Key_Control, {}, false);
-    frm->DropFileTargetSceneDrop({Pic("5.png")});
-    platform::KeyState::Reset();
+    {
+        orvanta::test::HeldKey ctrl("Control_L", Qt::ControlModifier);
+        frm->DropFileTargetSceneDrop({Pic("5.png")});
+    }
     EXPECT_EQ(messages.size(), 2);
     gVars.spnMaxPicturesAtOnce = 0;
     for (int i = 0; i < 5; ++i)

@@ -17,6 +17,8 @@
 #include "TestEnv.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -39,6 +41,27 @@ inline QString MakePicture(const QString &path, int w, int h, QColor left, QColo
     }
     EXPECT_TRUE(image.save(path, format)) << path.toStdString();
     return path;
+}
+
+// Answers the next modal window once it is shown (polled, since the window opens inside the
+// call under test). The timer stops after the answer or after 20 s.
+inline void AnswerNextModal(std::function<void(QWidget *)> answer) {
+    auto *timer = new QTimer;
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, started, answer] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(w);
+        } else if (started->elapsed() > 20000) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
 }
 
 class WallTest : public orvanta::test::UserStateTest {

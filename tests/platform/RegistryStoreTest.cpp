@@ -140,6 +140,39 @@ TEST_F(RegistryStoreTest, DamagedFilesReadAsEmptyAndAreReplacedOnWrite) {
     }
 }
 
+// Random bytes are taken by the settings parser without an error; a start that writes its
+// hand-off over them must still find every value again, and the damaged bytes are kept aside.
+TEST_F(RegistryStoreTest, RandomBytesAreMovedAsideBeforeTheHandOffIsWritten) {
+    const QString prm = QStringLiteral("\\SoftWare\\Tamsorel\\Orvanta\\V\\Prm");
+    const QString file = RegistryStore::StoreFile(HKCU);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    uint32_t state = 12345;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QByteArray bytes;
+        const int size = 64 + round * 397;
+        for (int i = 0; i < size; ++i) {
+            state = state * 1664525u + 1013904223u;
+            bytes.append(char(state >> 24));
+        }
+        QFile::remove(file + ".damaged");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        RegistryStore::DeleteKey(HKCU, prm);
+        ASSERT_EQ(RegistryStore::Write(HKCU, prm, "Count", "2"), RegistryWriteResult::Written);
+        ASSERT_EQ(RegistryStore::Write(HKCU, prm, "F1", "/pictures/a.jpg"), RegistryWriteResult::Written);
+        ASSERT_EQ(RegistryStore::Write(HKCU, prm, "F2", "/pictures/b c.jpg"), RegistryWriteResult::Written);
+        EXPECT_EQ(RegistryStore::Read(HKCU, prm, "Count"), "2");
+        EXPECT_EQ(RegistryStore::Read(HKCU, prm, "F1"), "/pictures/a.jpg");
+        EXPECT_EQ(RegistryStore::Read(HKCU, prm, "F2"), "/pictures/b c.jpg");
+        QFile aside(file + ".damaged");
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), bytes);
+    }
+}
+
 TEST_F(RegistryStoreTest, TwoProcessesWritingTheSameKeyLoseNothing) {
     constexpr int kWrites = 200;
     QProcess a, b;
