@@ -11,7 +11,7 @@
 //   prepare       PreparePicture end to end (one thread), and per picture with two threads
 // next to djpeg decoding the same file (a separate process, output to /dev/null).
 
-#include "app/PicturePreparation.h"
+#include "loader/PicturePreparation.h"
 #include "picture/DecodeLimits.h"
 #include "picture/PictureLoader.h"
 #include "picture/TextureMap.h"

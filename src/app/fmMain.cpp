@@ -1,47 +1,38 @@
 #include "app/fmMain.h"
 
-#include "app/PictureLoadQueue.h"
-#include "app/ProgramEntry.h"
+#include "app/DroppedItems.h"
 #include "picture/ImageDLLLoader.h"
 #include "picture/PictureFormats.h"
-#include "platform/Errors.h"
 #include "platform/InstanceChannel.h"
 #include "platform/KeyState.h"
 #include "scene/ButtonArt.h"
 #include "scene/GLCadencer.h"
+#include "scene/GLCamera.h"
 #include "scene/GLGeomObjects.h"
 #include "scene/GLHUDObjects.h"
-#include "scene/GLSkydome.h"
-#include "scene/GLWindowsFont.h"
-#include "scene/GLCamera.h"
 #include "scene/GLMaterial.h"
 #include "scene/GLObjects.h"
 #include "scene/GLScene.h"
 #include "scene/GLSceneViewer.h"
-#include "settings/Options.h"
+#include "scene/GLSkydome.h"
+#include "scene/GLWindowsFont.h"
+#include "scene/MainSceneParts.h"
 #include "settings/gRegistry.h"
 #include "settings/gVars.h"
+#include "util/Links.h"
 #include "util/WorkFolder.h"
+#include "util/gUtils.h"
+#include "app/ProgramEntry.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
-
-#include <cmath>
-
-std::function<void(QWidget *, const QString &)> TfrmMain::ShowErrorBox = [](QWidget *parent, const QString &text) {
-    QMessageBox::critical(parent, QStringLiteral("Orvanta"), text, QMessageBox::Ok);
-};
-
-std::function<void(QWidget *, const QString &)> TfrmMain::ShowInfoBox = [](QWidget *parent, const QString &text) {
-    QMessageBox::information(parent, QStringLiteral("Orvanta"), text, QMessageBox::Ok);
-};
-
+#include <QWheelEvent>
 
 namespace {
 
@@ -51,9 +42,9 @@ TImageDLLLoader &PluginLoader() {
     return loader;
 }
 
-TGLColor ColorFromOption(int32_t color, float alpha = 1) {
+TGLColor ColorFromOption(int32_t color) {
     const uint32_t c = uint32_t(color);
-    return {float(c & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float((c >> 16) & 0xFF) / 255.0f, alpha};
+    return {float(c & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float((c >> 16) & 0xFF) / 255.0f, 1};
 }
 
 } // namespace
@@ -65,7 +56,12 @@ template <class T> T *TfrmMain::MakeNode(TGLBaseSceneObject *parent, const QStri
     return node;
 }
 
-TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent) {
+TfrmMain::TfrmMain(UserPrompts *prompts, QWidget *parent) : QWidget(parent) {
+    if (!prompts) {
+        ownPrompts_ = std::make_unique<DialogPrompts>(this);
+        prompts = ownPrompts_.get();
+    }
+    prompts_ = prompts;
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(798, 598);
@@ -79,6 +75,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent) {
     setAcceptDrops(false);
     CreateComponents();
     CreateSceneTree();
+    CreateRooms();
     FormCreate();
 }
 
@@ -90,8 +87,8 @@ TfrmMain::~TfrmMain() {
         GLCadencer1->SetEnabled(false);
     delete GLSceneViewer1;
     GLSceneViewer1 = nullptr;
-    PickedObject = nullptr;
-    FramedNode = nullptr;
+    navigator_->PickedObject = nullptr;
+    navigator_->FramedNode = nullptr;
     GLCadencer1.reset();
     GLScene1.reset();
     GLWindowsBitmapFont1.reset();
@@ -125,7 +122,6 @@ void TfrmMain::CreateComponents() {
     GLSceneViewer1->setObjectName(QStringLiteral("GLSceneViewer1"));
     GLSceneViewer1->setAcceptDrops(true);
     GLSceneViewer1->SetVSync(vsmSync);
-    GLSceneViewer1->setGeometry(0, 0, width(), height());
     GLSceneViewer1->setFocusPolicy(Qt::StrongFocus);
     GLSceneViewer1->installEventFilter(this);
     TGLSceneBuffer &buffer = GLSceneViewer1->Buffer();
@@ -158,11 +154,8 @@ void TfrmMain::CreateComponents() {
     connect(timSlideShow, &QTimer::timeout, this, [this] { timSlideShowTimer(); });
     connect(timLogo, &QTimer::timeout, this, [this] {
         timLogo->stop();
-        if (GLHUDTextLogo)
-            GLHUDTextLogo->SetVisible(false);
+        overlay_->HideLogo();
     });
-
-    loadQueue_ = new PictureLoadQueue(this);
 
     connect(GLSceneViewer1, &TGLSceneViewer::mouseDown, this,
             [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { GLSceneViewer1MouseDown(b, m, x, y); });
@@ -175,21 +168,7 @@ void TfrmMain::CreateComponents() {
 void TfrmMain::CreateSceneTree() {
     TGLBaseSceneObject *root = GLScene1->Objects();
     GLSkyDome1 = MakeNode<TGLSkyDome>(root, QStringLiteral("GLSkyDome1"));
-    GLSkyDome1->Direction().SetVector(0, 0.96592581f, 0.25881904f);
-    GLSkyDome1->Up().SetVector(0, 0.25881907f, -0.96592581f);
-    GLSkyDome1->SetPitchAngle(75);
-    const TGLColor sky{0.451f, 0.6f, 0.902f, 1}, white{1, 1, 1, 1}, deep{0, 0.2f, 0.4f, 1};
-    const struct { float start, stop; TGLColor from, to; } bands[4] = {
-        {-15, 0, sky, white}, {0, 35, white, sky}, {35, 90, sky, sky}, {-90, -15, deep, sky}};
-    for (const auto &b : bands) {
-        TSkyDomeBand &band = GLSkyDome1->AddBand();
-        band.SetStartAngle(b.start);
-        band.SetStopAngle(b.stop);
-        band.SetStartColor(b.from);
-        band.SetStopColor(b.to);
-        band.SetSlices(8);
-        band.SetStacks(4);
-    }
+    BuildMainSkyDome(*GLSkyDome1);
 
     GLDummyScene1 = MakeNode<TGLDummyCube>(root, QStringLiteral("GLDummyScene1"));
     GLDummyScene1->SetCubeSize(5);
@@ -199,22 +178,7 @@ void TfrmMain::CreateSceneTree() {
 
     GLSelection = MakeNode<TGLAnnulus>(GLDummyScene1, QStringLiteral("GLSelection"));
     GLSelection->SetVisible(false);
-    GLSelection->Direction().SetVector(0.70710677f, 0.70710677f, 0);
-    GLSelection->Up().SetVector(0, 0, -1);
-    GLSelection->SetPitchAngle(90);
-    GLSelection->SetTurnAngle(45);
-    GLSelection->SetBottomRadius(15);
-    GLSelection->SetTopRadius(15);
-    GLSelection->SetBottomInnerRadius(14.6f);
-    GLSelection->SetTopInnerRadius(14.6f);
-    GLSelection->SetHeight(0.2f);
-    GLSelection->SetSlices(4);
-    GLSelection->SetStacks(1);
-    GLSelection->SetParts(anTop);
-    GLSelection->Material().FrontProperties().SetDiffuse({1, 1, 1, 1});
-    GLSelection->Material().FrontProperties().SetAmbient({0, 0, 0, 1});
-    GLSelection->Material().Texture().SetImageAlpha(tiaAlphaFromIntensity);
-    GLSelection->Material().SetBlendingMode(bmOpaque);
+    BuildSelectionRing(*GLSelection);
 
     DCTarget = MakeNode<TGLDummyCube>(GLDummyScene1, QStringLiteral("DCTarget"));
     DCTarget->SetVisible(false);
@@ -250,8 +214,9 @@ void TfrmMain::CreateSceneTree() {
 
     GLDummyKeys = MakeNode<TGLDummyCube>(GLDummyScene1, QStringLiteral("GLDummyKeys"));
     GLDummyKeys->SetCubeSize(1);
-    const float spritePos[7][2] = {{100, 256}, {60, 256}, {20, 256}, {20, 215}, {20, 174}, {60, 215}, {100, 215}};
-    for (int i = 0; i < 7; ++i) {
+    const float spritePos[kScreenButtons][2] = {{100, 256}, {60, 256}, {20, 256}, {20, 215},
+                                                {20, 174},  {60, 215}, {100, 215}};
+    for (int i = 0; i < kScreenButtons; ++i) {
         GLHUDSprite[i] = MakeNode<TGLHUDSprite>(GLDummyKeys, QStringLiteral("GLHUDSprite%1").arg(i + 1));
         GLHUDSprite[i]->Position().SetPoint(spritePos[i][0], spritePos[i][1], 0);
         GLHUDSprite[i]->SetWidth(40);
@@ -274,26 +239,33 @@ void TfrmMain::CreateSceneTree() {
     GLSceneViewer1->SetCamera(GLCamera1);
 }
 
-QString TfrmMain::HudText(const TGLHUDText *node) { return node ? node->Text() : QString(); }
-
-void TfrmMain::SetHudText(TGLHUDText *node, const QString &text) {
-    if (node)
-        node->SetText(text);
-}
-
-bool TfrmMain::ButtonHit(int index, int x, int y) const {
-    const TGLHUDSprite *b = GLHUDSprite[index];
-    if (!b->Visible())
-        return false;
-    const float px = b->Position().X(), py = b->Position().Y();
-    return px - b->Width() / 2 <= float(x) && float(x) <= px + b->Width() / 2 && py - b->Height() / 2 <= float(y) &&
-           float(y) <= py + b->Height() / 2;
+void TfrmMain::CreateRooms() {
+    wall_ = std::make_unique<PictureWall>(*GLScene1, *GLDummyColumns, *GLMatLib1);
+    navigator_ = std::make_unique<Navigator>(Navigator::Nodes{GLCamera1, DCTarget, GLDummyExtens, GLDummyColumns}, *wall_);
+    Overlay::Nodes hud;
+    hud.path = GLHUDtextPath;
+    hud.exit = GLHUDTextExit;
+    hud.size = GLHUDTextSize;
+    hud.logo = GLHUDTextLogo;
+    hud.loading = GLHUDTextLoading;
+    for (int i = 0; i < kScreenButtons; ++i)
+        hud.buttons[i] = GLHUDSprite[i];
+    hud.buttonMaterials = GLMatLib2.get();
+    hud.ring = GLSelection;
+    overlay_ = std::make_unique<Overlay>(hud);
+    screenModes_ = std::make_unique<ScreenModes>(*this, *prompts_);
+    screenModes_->Switched = [this] {
+        mniFullScreen->setChecked(IsFullScreen());
+        CalculateSceneScale();
+    };
+    slideShow_ = std::make_unique<SlideShow>(*timSlideShow, [this] { GoToDummy(NavigateNext); },
+                                             [this] { return LoadRunning(); });
+    loader_ = new Loader(*this, this);
 }
 
 void TfrmMain::timKeysOffTimer() {
     timKeysOff->stop();
-    for (int i = 0; i < GLMatLib2->Materials().Count() && i < 7; ++i)
-        GLMatLib2->Materials().Items(i)->Material().Texture().SetImageBrightness(1.1f);
+    overlay_->ReleaseLooks();
 }
 
 void TfrmMain::FormCreate() {
@@ -303,7 +275,8 @@ void TfrmMain::FormCreate() {
         return;
     openGLOk_ = true;
     GLSceneViewer1->setParent(this);
-    GLSceneViewer1->setGeometry(0, 0, width(), height());
+    screenModes_->SetView(GLSceneViewer1);
+    screenModes_->PlaceView();
     GLSceneViewer1->show();
     PluginLoader().FindPluginDecoders(ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramFolder);
 
@@ -317,7 +290,7 @@ void TfrmMain::FormCreate() {
     }
 
     PictureExtensions = BuildPictureExtensions();
-    SetHudText(GLHUDTextLogo, QStringLiteral("Orvanta"));
+    overlay_->ShowLogo(QStringLiteral("Orvanta"));
     Inquadra(GLDummyColumns, true);
 
     if (!RegReadString(kRegKeyScreen, QStringLiteral("FullScreen")).isEmpty())
@@ -333,161 +306,301 @@ void TfrmMain::FormCreate() {
     // growing; the start-up folder follows when the command line brought nothing.
     QTimer::singleShot(0, this, [this] {
         LoadFromParams();
-        if (PictureCount() == 0)
-            LoadStartUpFolder();
+        LoadStartUpFolder();
     });
 }
 
 void TfrmMain::FormDestroy() {
     if (GLCadencer1)
         GLCadencer1->SetEnabled(false);
-    loadQueue_->Clear();
+    // A worker may still use the work folder: it goes only when every one is done.
+    const bool done = ShutDownLoads(1000);
     ClearFolderFileList();
-    RemoveWorkFolder();
+    if (done)
+        RemoveWorkFolder();
+}
+
+bool TfrmMain::ShutDownLoads(int timeoutMs) {
+    if (loader_) {
+        loader_->Cancel();
+        if (workersDone_)
+            workersDone_ = loader_->Shutdown(timeoutMs);
+    }
+    return workersDone_;
 }
 
 bool TfrmMain::CheckOpenGL() {
     if (GLSceneViewer1->OpenGLAvailable())
         return true;
-    ShowInfoBox(this, QStringLiteral("Sorry, no OpenGL! You must have a graphic card that support OpenGL."));
+    prompts_->ShowInformation(QStringLiteral("Sorry, no OpenGL! You must have a graphic card that support OpenGL."));
     return false;
 }
 
 void TfrmMain::DrawAppCaption(const QString &name) {
-    const QString caption = name.isEmpty() ? QStringLiteral("Orvanta") : name + QStringLiteral(" - Orvanta");
-    setWindowTitle(caption);
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Orvanta") : name + QStringLiteral(" - Orvanta"));
 }
 
 void TfrmMain::SetUpMostNonDynamicOptions() {
-    GLHUDTextSize->SetVisible(gVars.chkShowPictureSize);
-    GLHUDtextPath->SetVisible(gVars.chkShowPictureFullPath);
-    const TGLColor text = ColorFromOption(gVars.shpTextColor);
-    for (TGLHUDText *t : {GLHUDTextSize, GLHUDtextPath, GLHUDTextExit, GLHUDTextLoading})
-        t->SetModulateColor(text);
-    GLHUDTextLogo->SetModulateColor(ColorFromOption(gVars.shpTextColor, 0.5f));
-    GLHUDSprite[0]->SetVisible(gVars.chkShowPreviousNext);
-    GLHUDSprite[1]->SetVisible(gVars.chkShowPreviousNext);
-    GLHUDSprite[2]->SetVisible(gVars.chkShowBrowsePictures);
-    GLHUDSprite[3]->SetVisible(gVars.chkShowZoomButtons);
-    GLHUDSprite[5]->SetVisible(gVars.chkShowZoomButtons);
-    GLHUDSprite[6]->SetVisible(gVars.chkShowZoomButtons);
-    GLHUDSprite[4]->SetVisible(gVars.chkShowFullScreen);
-    GLHUDTextExit->SetVisible(gVars.chkShowExit);
-    if (!gVars.chkShowPictureSelector)
-        GLSelection->SetVisible(false);
-    if (!gVars.chkShowLoadingText)
-        GLHUDTextLoading->SetVisible(false);
+    overlay_->ApplyOptions(gVars);
     GLSkyDome1->SetVisible(gVars.chkShowBackgroundSky);
     GLSceneViewer1->Buffer().SetBackgroundColor(ColorFromOption(gVars.shpBackgroundColor));
-    timSlideShow->setInterval(gVars.spnSlideChangeTime * 1000);
+    slideShow_->SetInterval(gVars.spnSlideChangeTime);
     GLSceneViewer1->SetPointerVisible(gVars.chkShowMousePointer);
 }
 
-// --- screen modes --------------------------------------------------------------------------
-
-// The mode is the window's own state. The menu entry's check mark only shows it: a checkable
-// entry flips its mark before its handler runs, so the mark cannot tell which way to switch.
-bool TfrmMain::IsFullScreen() const { return fullScreen_; }
-
-void TfrmMain::ToggleFullScreen() {
-    if (IsFullScreen())
-        SetWindowScreen();
-    else
-        SetFullScreen();
-}
-
-void TfrmMain::SetFullScreen() {
-    const bool wasVisible = isVisible();
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    if (!IsFullScreen()) {
-        const QRect g = geometry();
-        WindowedLeft = g.left();
-        WindowedTop = g.top();
-        WindowedWidth = g.width();
-        WindowedHeight = g.height();
-    }
-    fullScreen_ = true;
-    mniFullScreen->setChecked(true);
-    if (wasVisible)
-        showFullScreen();
-    else
-        setWindowState(windowState() | Qt::WindowFullScreen);
-    if (QScreen *s = screen())
-        setGeometry(s->geometry());
-    resizeEvent(nullptr);
-    CalculateSceneScale();
-    try {
-        RegWriteString(kRegKeyScreen, QStringLiteral("FullScreen"), QStringLiteral("T"));
-    } catch (const OrvantaError &e) {
-        ShowErrorBox(this, e.Message());
-    }
-}
-
-void TfrmMain::SetWindowScreen() {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    const bool wasFull = IsFullScreen();
-    fullScreen_ = false;
-    mniFullScreen->setChecked(false);
-    if (wasFull) {
-        setWindowState(windowState() & ~Qt::WindowFullScreen);
-        if (isVisible())
-            showNormal();
-    }
-    QRect g = geometry();
-    if (WindowedLeft > 0) g.moveLeft(WindowedLeft);
-    if (WindowedTop > 0) g.moveTop(WindowedTop);
-    if (WindowedWidth > 0) g.setWidth(WindowedWidth);
-    if (WindowedHeight > 0) g.setHeight(WindowedHeight);
-    if (wasFull)
-        setGeometry(g);
-    resizeEvent(nullptr);
-    CalculateSceneScale();
-    RegDeleteValue(kRegKeyScreen, QStringLiteral("FullScreen"));
-}
-
-void TfrmMain::resizeEvent(QResizeEvent *event) {
-    if (event)
-        QWidget::resizeEvent(event);
-    if (!GLSceneViewer1 || !openGLOk_)
-        return;
-    if (IsFullScreen())
-        GLSceneViewer1->setGeometry(1, 1, std::max(1, width() - 2), std::max(1, height() - 2));
-    else
-        GLSceneViewer1->setGeometry(0, 0, width(), height());
-    if (formCreated_)
-        CalculateSceneScale();
-}
-
 void TfrmMain::CalculateSceneScale() {
+    if (!openGLOk_)
+        return;
     const int W = GLSceneViewer1->width();
     const int H = GLSceneViewer1->height();
-    GoalSceneScale = float(std::min(W, H)) / 500.0f;
-    const float a = 40.0f / 2.0f;
-    auto round = [](float v) { return float(std::nearbyint(v)); };
-    GLHUDTextExit->Position().SetX(float(W) - 5);
-    GLHUDTextSize->Position().SetX(float(W) / 2);
-    GLHUDTextSize->Position().SetY(float(H));
-    const float right = float(W) - a - 2, bottom = float(H) - a - 2;
-    const float pos[7][2] = {{round(a + 2 + 41 + 41), round(bottom)}, {round(a + 2 + 41), round(bottom)},
-                             {round(a + 2), round(bottom)},           {round(right), round(bottom)},
-                             {round(a + 2), round(bottom - 42)},      {round(right), round(bottom - 42)},
-                             {round(right - 41), round(bottom)}};
-    for (int i = 0; i < 7; ++i) {
-        GLHUDSprite[i]->Position().SetX(pos[i][0]);
-        GLHUDSprite[i]->Position().SetY(pos[i][1]);
-    }
-    GLHUDTextLogo->Position().SetX(float(W) / 2);
-    GLHUDTextLogo->Position().SetY(float(H) / 2);
-    GLHUDtextPath->Position().SetX(float(W) / 2);
-    PickX = -9999;
-    PickY = -9999;
+    navigator_->GoalSceneScale = ScreenModes::SceneScaleFor(W, H);
+    overlay_->Layout(W, H);
+    navigator_->ForgetPoint();
 }
 
-// --- hand-off, closing ---------------------------------------------------------------------
+NavigationSpeeds TfrmMain::Speeds() const {
+    NavigationSpeeds s;
+    s.keyMove = gVars.trkKeyMoveSpeed;
+    s.keyZoom = gVars.trkKeyZoomSpeed;
+    s.wheelZoom = gVars.trkWheelZoomSpeed;
+    s.mouseMoveH = gVars.trkMouseMoveSpeedH;
+    s.mouseMoveV = gVars.trkMouseMoveSpeedV;
+    s.distance = gVars.trkDistanceToObject;
+    s.invertLeftRight = gVars.chkInvertLeftRightKeys;
+    s.invertUpDown = gVars.chkInvertUpDownKeys;
+    return s;
+}
+
+HeldKeys TfrmMain::HeldNow() const {
+    using platform::KeyState;
+    HeldKeys k;
+    k.zoomIn = KeyState::KeyHeld(Qt::Key_Plus, true);
+    k.zoomOut = KeyState::KeyHeld(Qt::Key_Minus, true);
+    k.left = KeyState::KeyHeld(Qt::Key_Left) || KeyState::CharKeyHeld('A');
+    k.right = KeyState::KeyHeld(Qt::Key_Right) || KeyState::CharKeyHeld('D');
+    k.up = KeyState::KeyHeld(Qt::Key_Up) || KeyState::CharKeyHeld('W');
+    k.down = KeyState::KeyHeld(Qt::Key_Down) || KeyState::CharKeyHeld('S');
+    k.fast = KeyState::ShiftHeld();
+    return k;
+}
+
+// --- the frame update ------------------------------------------------------------------------
+
+void TfrmMain::GLCadencer1Progress(double deltaTime, double) {
+    const float dt = float(deltaTime);
+    Navigator &nav = *navigator_;
+    nav.Glide(dt);
+
+    if (nav.PickPending) {
+        TGLBaseSceneObject *picked = nav.Pick([this](int x, int y) { return GLSceneViewer1->PickAt(x, y); });
+        if (wall_->IsPicturePlane(picked)) {
+            TGLBaseSceneObject *holder = picked->Parent();
+            const bool same = holder->Name() == SelectedDummyName;
+            if (!same || nav.ZoomOnPick || nav.FramedNode == GLDummyExtens) {
+                if (nav.ZoomOnPick || (!same && gVars.chkJustClickToInqudre))
+                    Inquadra(holder, true);
+                SelectedDummyName = holder->Name();
+                DrawAppCaption(ExtractFileName(PictureWall::PathOf(holder)));
+                overlay_->ShowSelection(PictureWall::SizeOf(holder), PictureWall::PathOf(holder));
+            }
+        } else if (overlay_->IsExit(picked)) {
+            close();
+        }
+        nav.ZoomOnPick = false;
+    }
+
+    if (SelectedDummyName != ShownSelection) {
+        ShownSelection = SelectedDummyName;
+        if (!SelectedDummyName.isEmpty()) {
+            overlay_->PlaceRing(wall_->Find(SelectedDummyName), gVars.chkShowPictureSelector);
+        } else {
+            overlay_->HideRing();
+            overlay_->ClearSelection();
+        }
+    }
+
+    if (isActiveWindow() && QApplication::activeModalWidget() == nullptr)
+        nav.MoveByKeys(dt, HeldNow(), Speeds());
+}
+
+void TfrmMain::Inquadra(TGLBaseSceneObject *node, bool withDistance) {
+    navigator_->Inquadra(node, withDistance, Speeds());
+}
+
+void TfrmMain::ZoomAll() { navigator_->ZoomAll(Speeds()); }
+
+void TfrmMain::ResetSelection() {
+    SelectedDummyName.clear();
+    DrawAppCaption(QString());
+}
+
+// --- keys, mouse, wheel ----------------------------------------------------------------------
+
+bool TfrmMain::focusNextPrevChild(bool) { return false; }  // Tab is a navigation key here
+
+void TfrmMain::keyPressEvent(QKeyEvent *event) {
+    platform::KeyState::KeyPressed(event->key(), event->modifiers(), event->isAutoRepeat());
+    if (!event->text().isEmpty() || event->key() == Qt::Key_Escape)
+        FormKeyPress(event->key() == Qt::Key_Escape ? QChar(0x1B) : event->text().at(0));
+    event->accept();
+}
+
+void TfrmMain::keyReleaseEvent(QKeyEvent *event) {
+    platform::KeyState::KeyReleased(event->key(), event->modifiers(), event->isAutoRepeat());
+    if (!event->isAutoRepeat())
+        FormKeyUp(event->key(), event->modifiers());
+    event->accept();
+}
+
+void TfrmMain::FormKeyPress(QChar c) {
+    StopSlideShow();
+    if (c != QChar(0x1B))
+        return;
+    if (LoadingPictures())
+        loader_->Stop();
+    else if (IsFullScreen())
+        ToggleFullScreen();
+    else
+        close();
+}
+
+void TfrmMain::FormKeyUp(int key, Qt::KeyboardModifiers shift) {
+    const bool wasRunning = SlideShowRunning();
+    StopSlideShow();
+    const bool alt = shift & Qt::AltModifier, ctrl = shift & Qt::ControlModifier, sh = shift & Qt::ShiftModifier;
+    switch (key) {
+    case Qt::Key_Space: GoToDummy(NavigateNext); break;
+    case Qt::Key_Backspace: GoToDummy(NavigatePrevious); break;
+    case Qt::Key_Home: GoToDummy(NavigateFirst); break;
+    case Qt::Key_End: GoToDummy(NavigateLast); break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!alt)
+            GoToDummy((sh || key == Qt::Key_Backtab) ? NavigatePrevious : NavigateNext);
+        break;
+    case Qt::Key_Insert:
+    case Qt::Key_F3:
+        if (sh) BrowseFolder(); else BrowsePicture();
+        break;
+    case Qt::Key_Delete:
+        if (!alt && !ctrl)
+            DeletePicture();
+        break;
+    case Qt::Key_F4: OpenOptions(); break;
+    case Qt::Key_R: RotatePictue(); break;
+    case Qt::Key_M: MirrorPicture(); break;
+    case Qt::Key_T: TilePicture(); break;
+    case Qt::Key_F5: ReloadImages(); break;
+    case Qt::Key_F11:
+        if (!wasRunning)
+            StartSlideShow();
+        break;
+    case Qt::Key_F1: mniProgramHelpClick(); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!SelectedDummyName.isEmpty()) {
+            Inquadra(wall_->Find(SelectedDummyName), true);
+            if (alt)
+                ToggleFullScreen();
+        } else if (alt) {
+            ToggleFullScreen();
+        }
+        break;
+    case Qt::Key_Asterisk:
+        if (shift & Qt::KeypadModifier)
+            ZoomAll();
+        break;
+    default: break;
+    }
+}
+
+void TfrmMain::wheelEvent(QWheelEvent *event) {
+    FormMouseWheel(event->modifiers(), event->angleDelta().y());
+    event->accept();
+}
+
+void TfrmMain::FormMouseWheel(Qt::KeyboardModifiers, int wheelDelta) { navigator_->Wheel(wheelDelta, Speeds()); }
+
+void TfrmMain::GLSceneViewer1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+    StopSlideShow();
+    if (button != Qt::LeftButton)
+        return;
+    Navigator &nav = *navigator_;
+    nav.PickX = x;
+    nav.PickY = y;
+    nav.PickPending = true;
+    if (overlay_->Press(x, y)) {
+        timKeysOff->start();
+        RepaintViewer();
+    }
+    // The first button hit acts; the click is then no pick.
+    const int button0 = overlay_->ButtonAt(x, y);
+    if (button0 < 0)
+        return;
+    nav.PickPending = false;
+    switch (button0) {
+    case btnNext: GoToDummy(NavigateNext); break;
+    case btnPrevious: GoToDummy(NavigatePrevious); break;
+    case btnBrowse: BrowsePicture(); break;
+    case btnZoomAll: ZoomAll(); break;
+    case btnFullScreen: ToggleFullScreen(); break;
+    case btnZoomIn: nav.ZoomInHeld = true; break;
+    case btnZoomOut: nav.ZoomOutHeld = true; break;
+    }
+}
+
+void TfrmMain::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x, int y) {
+    Navigator &nav = *navigator_;
+    if (!(buttons & (Qt::LeftButton | Qt::RightButton)) && overlay_->Hover(x, y))
+        nav.ZoomInHeld = nav.ZoomOutHeld = false;
+    if ((buttons & Qt::LeftButton) && nav.PickX != -9999 && nav.PickY != -9999 && overlay_->ButtonAt(x, y) < 0)
+        nav.Drag(x, y, Speeds());
+}
+
+void TfrmMain::GLSceneViewer1DblClick() { navigator_->ZoomOnPick = wall_->IsPicturePlane(navigator_->PickedObject); }
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == GLSceneViewer1) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            keyPressEvent(static_cast<QKeyEvent *>(event));
+            return true;
+        case QEvent::KeyRelease:
+            keyReleaseEvent(static_cast<QKeyEvent *>(event));
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            // Files and folders, and web addresses (refused with a message at the drop), with
+            // the copy effect only.
+            auto *e = static_cast<QDragMoveEvent *>(event);
+            if (!ReadDroppedItems(e->mimeData()).IsEmpty() && (e->possibleActions() & Qt::CopyAction)) {
+                e->setDropAction(Qt::CopyAction);
+                e->accept();
+            } else {
+                e->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *e = static_cast<QDropEvent *>(event);
+            const DroppedItems dropped = ReadDroppedItems(e->mimeData());
+            if (dropped.IsEmpty() || !(e->possibleActions() & Qt::CopyAction)) {
+                e->ignore();
+                return true;
+            }
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+            // The drag source waits for the answer: the pictures load after it has it.
+            QMetaObject::invokeMethod(this, [this, dropped] { DropPaths(dropped); }, Qt::QueuedConnection);
+            return true;
+        }
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- window events ---------------------------------------------------------------------------
 
 void TfrmMain::WMLoadParams(const QByteArray &activationToken) {
     platform::UseActivationToken(activationToken);
@@ -499,16 +612,20 @@ void TfrmMain::WMLoadParams(const QByteArray &activationToken) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event) {
-    // A load waits for its picture inside an event loop: end the load first, then close.
-    if (LoadRunning()) {
-        StopLoading = true;
-        closeAfterLoad_ = true;
-        event->ignore();
-        return;
-    }
-    timSlideShow->stop();
+    // Loads end here: nothing more goes on the wall, and the workers are told to give up.
+    loader_->Cancel();
+    StopSlideShow();
     GLCadencer1->SetEnabled(false);
     event->accept();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (!openGLOk_)
+        return;
+    screenModes_->PlaceView();
+    if (formCreated_)
+        CalculateSceneScale();
 }
 
 void TfrmMain::changeEvent(QEvent *event) {
@@ -522,32 +639,4 @@ void TfrmMain::RepaintViewer() {
         GLSceneViewer1->Repaint();
 }
 
-void TfrmMain::ForgetNodesUnder(TGLBaseSceneObject *node) {
-    auto under = [node](TGLBaseSceneObject *n) {
-        for (; n; n = n->Parent())
-            if (n == node)
-                return true;
-        return false;
-    };
-    if (under(PickedObject))
-        PickedObject = nullptr;
-    if (under(FramedNode))
-        FramedNode = nullptr;
-}
-
-void TfrmMain::StartSlideShow() {
-    if (!SlideShowRunning())
-        GoToDummy(NavigateNext);
-    timSlideShow->stop();
-    timSlideShow->setInterval(gVars.spnSlideChangeTime * 1000);
-    timSlideShow->start();
-}
-
-void TfrmMain::timSlideShowTimer() {
-    // A step that loads a picture lets events run; a tick that arrives meanwhile is dropped.
-    if (!LoadRunning())
-        GoToDummy(NavigateNext);
-}
-
-void TfrmMain::StopSlideShow() { timSlideShow->stop(); }
-bool TfrmMain::SlideShowRunning() const { return timSlideShow->isActive(); }
+void TfrmMain::StartSlideShow() { slideShow_->Start(gVars.spnSlideChangeTime); }

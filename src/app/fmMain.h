@@ -1,37 +1,41 @@
 #pragma once
-// TfrmMain: the main window. It owns the scene and its viewer, the picture wall, the frame
-// clock, the timers, the context menu and the drop target, and wires the user's input to the
-// operations of the wall. Its handlers are split by subject:
-//   fmMain.cpp            creation, display options, caption, screen modes, closing
-//   fmMainWall.cpp        adding, removing, re-laying and reloading pictures, selection
-//   fmMainSources.cpp     command line, open dialog, folders, drops
-//   fmMainNavigation.cpp  frame update, keys, mouse, wheel, framing and stepping
-//   fmMainCommands.cpp    context menu, options, delete, save and send, links, picture tools
+// TfrmMain: the main window. It owns the scene and its viewer, the frame clock, the timers, the
+// context menu and the rooms that do the work, and wires the user's input to them:
+//   PictureWall  the pictures as scene nodes          Navigator    camera goals, framing, picking
+//   Overlay      HUD texts, buttons, selection ring   ScreenModes  window / full screen
+//   SlideShow    the timed stepping                   Loader       pictures onto the wall
+//   UserPrompts  everything that asks the user
+// The handlers keep their names and mostly hand the work to a room in a line. Its files:
+//   fmMain.cpp          creation, display options, events, frame update, closing
+//   fmMainLoads.cpp     where pictures come from (command line, dialog, folders, drops,
+//                       reload, folder steps) and what the loader asks of the window
+//   fmMainCommands.cpp  context menu, options, delete, save and send, links, picture tools
 
-#include "app/FolderList.h"
-#include "app/PicturePreparation.h"
+#include "app/Navigator.h"
+#include "app/Overlay.h"
+#include "app/PictureWall.h"
+#include "app/ScreenModes.h"
+#include "app/SlideShow.h"
+#include "app/UserPrompts.h"
+#include "loader/FolderList.h"
+#include "loader/Loader.h"
 #include "scene/GLComponents.h"
 
 #include <QByteArray>
-#include <QRect>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class PictureLoadQueue;
-struct DroppedItems;
 class QAction;
 class QMenu;
 class QTimer;
 class TGLBaseSceneObject;
 class TGLCadencer;
 class TGLCamera;
-class TGLCustomSceneObject;
 class TGLDummyCube;
 class TGLMaterialLibrary;
-class TGLLibMaterial;
 class TGLScene;
 class TGLSceneViewer;
 class TGLSkyDome;
@@ -39,19 +43,18 @@ class TGLAnnulus;
 class TGLHUDText;
 class TGLHUDSprite;
 class TGLWindowsBitmapFont;
+struct DroppedItems;
 
 // When a load of several files runs the start-of-load step (remember the folder, empty the
 // wall unless Ctrl is held): before its first picture file (folders, drops), or only when its
 // first file is a picture file (the open dialog).
-enum class StartOfLoad { BeforeFirstPicture, IfFirstIsPicture };
+enum class StartOfLoadMode { BeforeFirstPicture, IfFirstIsPicture };
 
-// Directions of GoToDummy.
-enum TNavigate { NavigateNext = 0, NavigatePrevious = 1, NavigateFirst = 2, NavigateLast = 3 };
-
-class TfrmMain : public QWidget {
+class TfrmMain : public QWidget, private LoaderHost {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget *parent = nullptr);
+    // prompts: who asks the user (the real dialogs when none is given); it must outlive the window.
+    explicit TfrmMain(UserPrompts *prompts = nullptr, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     // --- components ----------------------------------------------------------------------
@@ -62,8 +65,6 @@ public:
     std::unique_ptr<TGLMaterialLibrary> GLMatLib2;
     std::unique_ptr<TGLWindowsBitmapFont> GLWindowsBitmapFont1;
     std::unique_ptr<TGLWindowsBitmapFont> GLWindowsBitmapFont2;
-    // The context menu and its entries (sub-menus: mniTools, mniSendTo, mniSetasWallpaper,
-    // mniHelp, mniMore).
     QMenu *PopupMenu1 = nullptr;
     QMenu *mniTools = nullptr, *mniSendTo = nullptr, *mniSetasWallpaper = nullptr, *mniHelp = nullptr,
           *mniMore = nullptr;
@@ -94,37 +95,39 @@ public:
     TGLHUDText *GLHUDTextLoading = nullptr;
     TGLHUDText *GLHUDTextFck = nullptr;
     TGLDummyCube *GLDummyKeys = nullptr;
-    TGLHUDSprite *GLHUDSprite[7] = {};  // GLHUDSprite1 .. GLHUDSprite7
+    TGLHUDSprite *GLHUDSprite[kScreenButtons] = {};  // GLHUDSprite1 .. GLHUDSprite7
     TGLDummyCube *GLDummyExtens = nullptr;
     TGLCamera *GLCamera1 = nullptr;
 
-    // --- navigation and load state --------------------------------------------------------
-    float GoalX = 0, GoalY = 0, GoalZ = 0, GoalSceneScale = 0;
-    TGLBaseSceneObject *FramedNode = nullptr;
-    bool PickPending = false;
-    int PickX = -9999, PickY = -9999;
-    bool ZoomOnPick = false, ZoomInHeld = false, ZoomOutHeld = false;
-    TGLBaseSceneObject *PickedObject = nullptr;
-    QString SelectedDummyName;
-    QString ShownSelection;
-    bool LoadingPictures = false;
-    bool StopLoading = false;
-    bool MaxPicturesMessageShown = false;
+    // --- the rooms ------------------------------------------------------------------------
+    PictureWall &Wall() { return *wall_; }
+    Navigator &Nav() { return *navigator_; }
+    Overlay &HUD() { return *overlay_; }
+    ScreenModes &Screen() { return *screenModes_; }
+    SlideShow &Slides() { return *slideShow_; }
+    Loader &Loads() { return *loader_; }
+    UserPrompts &Prompts() { return *prompts_; }
+
+    // --- wall and load state ----------------------------------------------------------------
+    QString SelectedDummyName;  // the selected holder; empty: none
+    QString ShownSelection;     // the selection the ring and texts show
     TFolderFileList FolderFileList;
-    int WindowedLeft = 0, WindowedTop = 0, WindowedWidth = 0, WindowedHeight = 0;
+    bool LoadingPictures() const { return loader_->Running(); }
+    bool MaxPicturesMessageShown() const { return loader_->MaxPicturesMessageShown(); }
 
     // --- creation and display -------------------------------------------------------------
     bool CheckOpenGL();
     void DrawAppCaption(const QString &name);
     void SetUpMostNonDynamicOptions();
-    void ToggleFullScreen();
-    void SetFullScreen();
-    void SetWindowScreen();
-    bool IsFullScreen() const;
+    void ToggleFullScreen() { screenModes_->Toggle(); }
+    void SetFullScreen() { screenModes_->SetFullScreen(); }
+    void SetWindowScreen() { screenModes_->SetWindowScreen(); }
+    bool IsFullScreen() const { return screenModes_->IsFullScreen(); }
     void CalculateSceneScale();
 
     // --- the wall -------------------------------------------------------------------------
-    int PictureCount() const;
+    int PictureCount() const override { return wall_->Count(); }
+    // Adds one picture at the end of the wall (through the loader, like every load).
     void AddPic(const QString &path);
     void ResetGLDummyColumns(bool redrawCaption);
     void SelectObjectByChild(int i);
@@ -135,7 +138,7 @@ public:
     void mniRemovePictureClick();
     void mniRemoveAllPicturesClick();
 
-    // --- sources --------------------------------------------------------------------------
+    // --- sources (fmMainLoads.cpp) ----------------------------------------------------------
     void LoadFromParams();
     void BrowsePicture();
     void BrowseFolder();
@@ -152,7 +155,6 @@ public:
     // --- navigation -----------------------------------------------------------------------
     void GLCadencer1Progress(double deltaTime, double newTime);
     void Inquadra(TGLBaseSceneObject *node, bool withDistance);
-    void GetCubeExtensXYAndPivot(TGLBaseSceneObject *node, float &size, float &pivotX, float &pivotY);
     void ZoomAll();
     void GoToDummy(TNavigate direction);
     void ResetSelection();
@@ -163,9 +165,11 @@ public:
     void GLSceneViewer1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
     void GLSceneViewer1DblClick();
     void StartSlideShow();
-    void timSlideShowTimer();
-    void StopSlideShow();
-    bool SlideShowRunning() const;
+    void timSlideShowTimer() { slideShow_->Tick(); }
+    void StopSlideShow() { slideShow_->Stop(); }
+    bool SlideShowRunning() const { return slideShow_->Running(); }
+    bool ButtonHit(int index, int x, int y) const { return overlay_->ButtonHit(index, x, y); }
+    void timKeysOffTimer();
 
     // --- context menu, options, file operations, picture tools (fmMainCommands.cpp) ---------
     void PopupMenu1Popup();
@@ -186,41 +190,32 @@ public:
     void mniMyPicturesClick();
     void mniWebBrowserClick();
     void mniMailRecipientClick();
-    void mniSetasWallpaperClick();
-    void mniDeleteClick();
+    void mniSetasWallpaperClick() {}
+    void mniDeleteClick() { DeletePicture(); }
     void mniProgramHelpClick();
     void mniFAQClick();
     void mniHomepageClick();
     void mniCheckforUpdateClick();
-    void mniAboutClick();
-    void mniCreditsToClick();
+    void mniAboutClick() { prompts_->ShowAbout(); }
+    void mniCreditsToClick() { prompts_->ShowCredits(); }
     void mniGetMoreProductsClick();
     void mniRegisterToNewsletterClick();
     void mniSellTamsorelProductsClick();
     void mniTellaFriendSendEmailClick();
-    void mniOptionsClick();
-    void mniExitClick();
-
-    // The text of an overlay text node.
-    static QString HudText(const TGLHUDText *node);
-    static void SetHudText(TGLHUDText *node, const QString &text);
-    // Whether window point (x, y) hits screen button index (0 .. 6), which must be visible.
-    bool ButtonHit(int index, int x, int y) const;
-    void timKeysOffTimer();
+    void mniOptionsClick() { OpenOptions(); }
+    void mniExitClick() { close(); }
 
     // What LoadFromParams loaded over the window's life: every picture path it added.
     const QStringList &ParamsPaths() const { return paramsPaths_; }
     int LoadFromParamsCalls() const { return loadFromParamsCalls_; }
-    // Whether a load (of one or several pictures) is running now.
-    bool LoadRunning() const { return loadDepth_ > 0; }
-    PictureLoadQueue &LoadQueue() { return *loadQueue_; }
+    // Whether a load runs or waits.
+    bool LoadRunning() const { return loader_->Running(); }
+    // Ends the loads for the window's closing and waits a bounded time for the workers; false
+    // when one is stuck (the work folder then stays, as a worker may still use it).
+    bool ShutDownLoads(int timeoutMs);
 
     // Told every progress text of a load ("Loading picture k/n"), for tests and tools.
     std::function<void(const QString &text)> ProgressObserver;
-
-    // Message boxes go through these, so tests can answer them.
-    static std::function<void(QWidget *parent, const QString &text)> ShowErrorBox;
-    static std::function<void(QWidget *parent, const QString &text)> ShowInfoBox;
 
 public Q_SLOTS:
     // The hand-off message of a later start: restore or raise the window, then LoadFromParams.
@@ -237,49 +232,54 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // LoaderHost
+    void StartOfLoad(const QString &path) override { SubProc0001(path); }
+    void AttachPicture(const PreparedPicture &picture) override;
+    void ShowLimitMessage(int limit) override;
+    void LoadRunningChanged(bool running) override;
+    void ShowLoadProgress(const QString &text) override;
+    void ShowLoadError(const QString &text) override;
+
     void FormCreate();
     void FormDestroy();
     void CreateComponents();
     void CreateSceneTree();
     void CreatePopupMenu();
+    void CreateRooms();
     // The keys beside the entries: labels only, the keys act through the key handlers.
     void SetMenuShortcutLabels();
-    // The picture holder named by SelectedDummyName when its picture was decoded (Tag 0).
+    // The selected holder when its picture was decoded (Tag 0); null otherwise.
     TGLBaseSceneObject *LoadedSelection() const;
-    // The library material of a holder's picture plane; null when there is none.
-    TGLLibMaterial *PictureMaterialOf(TGLBaseSceneObject *holder) const;
     template <class T> T *MakeNode(TGLBaseSceneObject *parent, const QString &name);
-    // Forgets the picked and framed nodes when they are node or lie under it (before it goes).
-    void ForgetNodesUnder(TGLBaseSceneObject *node);
     void RepaintViewer();
-    void ShowLoadingText(bool show);
-    void SetLoadingProgress(int k, int n);
-    TextureMapSettings CurrentMapSettings() const;
-    void AttachPicture(const PreparedPicture &picture);
-    void ShowLimitMessage(int limit);
-    // Runs a load of several pictures: start-of-load step before the first picture, progress
-    // text, Esc, prefetching; then selects the last picture and frames the wall.
-    void LoadPictureList(const QStringList &files, StartOfLoad startOfLoad);
-    // The loop of a load: the start-of-load step before the first picture file (when asked),
-    // progress text, pending messages, prefetching, AddPic; ends early on StopLoading.
-    void AddPictureFiles(const QStringList &files, StartOfLoad startOfLoad);
-    // Ends a load: the load flag and text off; then the last picture selected, the wall framed.
-    void EndLoad(bool selectLastAndFrame);
-    // Loads and hand-offs that arrive while a load runs wait for it (see LoadRunning).
-    void RunDeferredWork();
-    bool IsPicturePlane(const TGLBaseSceneObject *node) const;
+    NavigationSpeeds Speeds() const;
+    HeldKeys HeldNow() const;
+    // A load plan with the current picture-quality settings and limit.
+    LoadPlan NewPlan() const;
+    // A load of several files as one plan, with progress over them and the end-of-load
+    // selection and framing.
+    void LoadFiles(const QStringList &files, StartOfLoadMode startOfLoad);
+    // The end of a load from a source: the last picture selected and the wall framed.
+    void SelectLastAndFrame();
+    // Replaces the wall with one picture file (a folder step, the file after a deletion), then
+    // runs `then`.
+    void ShowSingleFile(const QString &path, std::function<void()> then);
 
+    std::unique_ptr<UserPrompts> ownPrompts_;
+    UserPrompts *prompts_ = nullptr;
     TComponentOwner components_;
-    PictureLoadQueue *loadQueue_ = nullptr;
+    std::unique_ptr<PictureWall> wall_;
+    std::unique_ptr<Navigator> navigator_;
+    std::unique_ptr<Overlay> overlay_;
+    std::unique_ptr<ScreenModes> screenModes_;
+    std::unique_ptr<SlideShow> slideShow_;
+    Loader *loader_ = nullptr;
     QStringList paramsPaths_;
     int loadFromParamsCalls_ = 0;
-    int loadDepth_ = 0;
-    bool loadFromParamsPending_ = false;
-    QList<QStringList> pendingDrops_;
-    bool closeAfterLoad_ = false;
     bool formCreated_ = false;
     bool openGLOk_ = false;
-    bool fullScreen_ = false;
+    bool workersDone_ = true;
+    double frameIntervalBeforeLoad_ = 0;
     // Working values of one deletion (RememberNeighbour, SelectAfterDelete).
     int neighbourIndex_ = -1;
     QString nextFile_;

@@ -1,24 +1,17 @@
 // The context menu and the commands it leads to: options, deleting, saving and sending the
-// selected picture's file, the links of the product site, About and Credits, and the picture
-// tools (rotate, mirror, tile).
+// selected picture's file, the links of the product site, and the picture tools (rotate,
+// mirror, tile).
 
 #include "app/fmMain.h"
 
-#include "app/ProgramEntry.h"
 #include "dialogs/SaveSendDialogs.h"
-#include "dialogs/StdMessages.h"
-#include "dialogs/fmAbout.h"
-#include "dialogs/fmCreditsTo.h"
-#include "dialogs/fmDelMsg.h"
-#include "dialogs/fmMsg.h"
-#include "dialogs/fmOptions.h"
-#include "picture/PictureFormats.h"
+#include "platform/Errors.h"
 #include "platform/KeyState.h"
-#include "scene/GLHUDObjects.h"
 #include "scene/GLMaterial.h"
 #include "scene/GLObjects.h"
 #include "scene/GLScene.h"
 #include "scene/GLSceneViewer.h"
+#include "settings/Options.h"
 #include "settings/gRegistry.h"
 #include "settings/gVars.h"
 #include "util/FileOps.h"
@@ -30,11 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QTimer>
 
 namespace {
-
-const QString kOrvantaCaption = QStringLiteral("Orvanta");
 
 // The caption of an entry without its shortcut label.
 QString CaptionOf(const QAction *action) { return action->text().section(QLatin1Char('\t'), 0, 0); }
@@ -163,28 +153,14 @@ void TfrmMain::SetMenuShortcutLabels() {
 }
 
 TGLBaseSceneObject *TfrmMain::LoadedSelection() const {
-    if (SelectedDummyName.isEmpty())
-        return nullptr;
-    TGLBaseSceneObject *holder = GLScene1->FindObject(SelectedDummyName);
-    return holder && holder->Tag() == 0 ? holder : nullptr;
+    TGLCustomSceneObject *holder = wall_->Find(SelectedDummyName);
+    return PictureWall::IsLoaded(holder) ? holder : nullptr;
 }
 
-TGLLibMaterial *TfrmMain::PictureMaterialOf(TGLBaseSceneObject *holder) const {
-    if (!holder || holder->ChildCount() == 0)
-        return nullptr;
-    auto *plane = dynamic_cast<TGLCustomSceneObject *>(holder->GetChild(0));
-    return plane ? GLMatLib1->FindLibMaterial(plane->Material().LibMaterialName()) : nullptr;
-}
-
-QString TfrmMain::SelectedPicturePath() const {
-    if (SelectedDummyName.isEmpty())
-        return QString();
-    auto *holder = dynamic_cast<TGLCustomSceneObject *>(GLScene1->FindObject(SelectedDummyName));
-    return holder ? holder->Hint() : QString();
-}
+QString TfrmMain::SelectedPicturePath() const { return PictureWall::PathOf(wall_->Find(SelectedDummyName)); }
 
 QString TfrmMain::TileCaption() const {
-    TGLLibMaterial *material = PictureMaterialOf(LoadedSelection());
+    TGLLibMaterial *material = wall_->MaterialOf(LoadedSelection());
     if (!material)
         return QStringLiteral("Tile");
     if (material->TextureScale().X() != 1.0f)
@@ -211,35 +187,24 @@ void TfrmMain::PopupMenu1Popup() {
 // --- options --------------------------------------------------------------------------------
 
 void TfrmMain::OpenOptions() {
-    struct Quality {
-        bool useBestMapSize;
-        int mapSize, filter, mipMapMin, mipMapMag, brightness, gamma;
-        bool operator==(const Quality &) const = default;
-    };
-    auto quality = [] {
-        return Quality{gVars.chkUseBestMapSize, gVars.cmbMapSize, gVars.cmbDefaultFilter,
-                       gVars.cmbPicturesMipMapMin, gVars.cmbPicturesMipMapMag, gVars.trkPicturesBrightness,
-                       gVars.trkPictureGamma};
-    };
-    const Quality before = quality();
+    const std::vector<int> before = ReloadingOptionValues();
     const int columnsBefore = gVars.spnPicturesColumns;
 
-    ShowOptions(this, [this] { SetUpMostNonDynamicOptions(); });
+    prompts_->EditOptions([this] { SetUpMostNonDynamicOptions(); });
 
     if (PictureCount() == 0)
         return;
-    if (!(quality() == before) &&
+    // Options that shape the pictures' maps or materials need the pictures prepared again.
+    if (ReloadingOptionValues() != before &&
         ShowMsg(115, QStringLiteral("You have change the picture quality settings. Do you want to reload picture(s) now?"),
-                mbYes | mbNo, miQuestion, kRegKeyValues, QStringLiteral("MsgReloadPictures"),
-                kOrvantaCaption) == mrYes)
+                mbYes | mbNo, miQuestion, kRegKeyValues, QStringLiteral("MsgReloadPictures"), QStringLiteral("Orvanta"),
+                [this](const MsgRequest &request) { return prompts_->AskMessage(request); }) == mrYes)
         ReloadImages();
     if (gVars.spnPicturesColumns != columnsBefore) {
         RealignImages();
         ZoomAll();
     }
 }
-
-void TfrmMain::mniOptionsClick() { OpenOptions(); }
 
 // --- delete ---------------------------------------------------------------------------------
 
@@ -249,16 +214,17 @@ void TfrmMain::DeletePicture() {
         return;
     const QString path = SelectedPicturePath();
     if (!QFileInfo(path).isFile()) {
-        ShowStdMessage(StdMessageKind::Plain, kSourceFileNotFound, this);
+        prompts_->ShowPlainMessage(kSourceFileNotFound);
         return;
     }
+    // Shift is read from the window system now, as the command runs.
     const bool toTrash = gVars.chkDeleteToRecycleBin && !platform::KeyState::ShiftHeld();
     if (ShowDelMsg(toTrash, path, kRegKeyValues,
-                   toTrash ? QStringLiteral("MsgRecycleWarning") : QStringLiteral("MsgDeleteWarning"),
-                   caption) != mrYes)
+                   toTrash ? QStringLiteral("MsgRecycleWarning") : QStringLiteral("MsgDeleteWarning"), caption,
+                   [this](const DelMsgRequest &request) { return prompts_->AskDelete(request); }) != mrYes)
         return;
     if (!QFileInfo(path).isFile()) {
-        ShowStdMessage(StdMessageKind::Plain, kSourceFileNotFound, this);
+        prompts_->ShowPlainMessage(kSourceFileNotFound);
         return;
     }
     RememberNeighbour();
@@ -267,11 +233,11 @@ void TfrmMain::DeletePicture() {
         if (!SendToRecycleBin(path, &reason)) {
             // The desktop shows no error of its own here, so the failure is told here; the file
             // stays where it is (never deleted instead) and the picture stays on the wall.
-            ShowStdMessage(StdMessageKind::Error, TrashFailureText(path, reason), this);
+            prompts_->ShowErrorMessage(TrashFailureText(path, reason));
             return;
         }
     } else if (!QFile::remove(path)) {
-        ShowFileInUseError(QStringLiteral("Cannot delete"), path);
+        ShowFileInUseError(QStringLiteral("Cannot delete"), path, *prompts_);
         return;
     }
     if (RemovePicture())
@@ -279,16 +245,14 @@ void TfrmMain::DeletePicture() {
 }
 
 void TfrmMain::RememberNeighbour() {
-    TGLBaseSceneObject *selected = GLScene1->FindObject(SelectedDummyName);
-    neighbourIndex_ = selected ? GLDummyColumns->ChildIndex(selected) : -1;
+    neighbourIndex_ = wall_->IndexOf(wall_->Find(SelectedDummyName));
     nextFile_.clear();
     if (PictureCount() >= 2)
         return;
     ClearFolderFileList();
     ListFolderPictures(FolderFileList, ExtractFilePath(SelectedPicturePath()));
     const int count = int(FolderFileList.size());
-    const QString first =
-        PictureCount() > 0 ? static_cast<TGLCustomSceneObject *>(GLDummyColumns->GetChild(0))->Hint() : QString();
+    const QString first = PictureWall::PathOf(wall_->Holder(0));
     int k = 0;
     for (int j = 0; j < count; ++j)
         if (FolderFileList[size_t(j)].Path() == first) {
@@ -304,106 +268,114 @@ void TfrmMain::SelectAfterDelete() {
         if (neighbourIndex_ > PictureCount() - 1)
             neighbourIndex_ = PictureCount() - 1;
         if (neighbourIndex_ >= 0) {
-            Inquadra(GLDummyColumns->GetChild(neighbourIndex_), false);
+            Inquadra(wall_->Holder(neighbourIndex_), false);
             SelectObjectByChild(neighbourIndex_);
             return;
         }
     } else if (!nextFile_.isEmpty() && QFileInfo(nextFile_).isFile() && !LoadRunning()) {
-        if (gVars.chkShowLoadingText)
-            GLHUDTextLoading->SetVisible(true);
-        RepaintViewer();
-        ResetGLDummyColumns(false);
-        AddPic(nextFile_);
-        GLHUDTextLoading->SetVisible(false);
-        RepaintViewer();
-        if (PictureCount() > 0) {
-            Inquadra(GLDummyColumns->GetChild(0), false);
-            SelectObjectByChild(0);
-            return;
-        }
+        ShowSingleFile(nextFile_, [this] {
+            if (PictureCount() > 0) {
+                Inquadra(wall_->Holder(0), false);
+                SelectObjectByChild(0);
+            } else {
+                ResetSelection();
+            }
+        });
+        return;
     }
     ResetSelection();
 }
-
-void TfrmMain::mniDeleteClick() { DeletePicture(); }
 
 // --- save and send --------------------------------------------------------------------------
 
 void TfrmMain::mniCopyToClick() {
     if (!SelectedDummyName.isEmpty())
-        SavePictureAsDialog(SelectedPicturePath(), this);
+        SavePictureAs(
+            SelectedPicturePath(),
+            SaveFolderMemory{[] { return RegReadString(kRegKeyValues, QStringLiteral("SP")); },
+                             [this](const QString &folder) {
+                                 try {
+                                     RegWriteString(kRegKeyValues, QStringLiteral("SP"), folder);
+                                 } catch (const OrvantaError &e) {
+                                     prompts_->ShowErrorMessage(e.Message());
+                                 }
+                             }},
+            [this](const SaveDialogSetup &setup) { return prompts_->ChooseSaveFile(setup); }, *prompts_);
 }
 
 void TfrmMain::mniDesktopClick() {
     if (!SelectedDummyName.isEmpty())
-        SendPictureToFolder(SelectedPicturePath(), SendTarget::Desktop);
+        SendToFolder(SelectedPicturePath(), SendTarget::Desktop, *prompts_);
 }
 
 void TfrmMain::mniMyDocumentsClick() {
     if (!SelectedDummyName.isEmpty())
-        SendPictureToFolder(SelectedPicturePath(), SendTarget::MyDocuments);
+        SendToFolder(SelectedPicturePath(), SendTarget::MyDocuments, *prompts_);
 }
 
 void TfrmMain::mniMyPicturesClick() {
     if (!SelectedDummyName.isEmpty())
-        SendPictureToFolder(SelectedPicturePath(), SendTarget::MyPictures);
+        SendToFolder(SelectedPicturePath(), SendTarget::MyPictures, *prompts_);
 }
 
 void TfrmMain::mniWebBrowserClick() {
-    if (!SelectedDummyName.isEmpty())
-        SendPictureToWebBrowser(SelectedPicturePath());
+    if (SelectedDummyName.isEmpty())
+        return;
+    const QString url = PictureFileUrl(SelectedPicturePath(), *prompts_);
+    if (!url.isEmpty())
+        prompts_->OpenInWebBrowser(url);
 }
 
 void TfrmMain::mniMailRecipientClick() {
-    if (!SelectedDummyName.isEmpty())
-        SendPictureToMailRecipient(SelectedPicturePath());
+    if (SelectedDummyName.isEmpty())
+        return;
+    // A mailto link carries no attachment: the file's name as subject, its URL as body.
+    const QString path = SelectedPicturePath();
+    const QString url = PictureFileUrl(path, *prompts_);
+    if (!url.isEmpty())
+        prompts_->OpenExternally(ComposeMailText(QString(), ExtractFileName(path), url));
 }
 
-void TfrmMain::mniSetasWallpaperClick() {}
+// --- links ------------------------------------------------------------------------------------
 
-// --- links, about, credits, exit ------------------------------------------------------------
-
-void TfrmMain::mniProgramHelpClick() { ShellOpen(ProductSiteLink(kPathProgramHelp)); }
-void TfrmMain::mniFAQClick() { ShellOpen(ProductSiteLink(kPathFaq)); }
-void TfrmMain::mniHomepageClick() { ShellOpen(ProductSiteLink(kPathHomePage)); }
-void TfrmMain::mniCheckforUpdateClick() { ShellOpen(ProductSiteLink(kPathHomePage)); }
-void TfrmMain::mniGetMoreProductsClick() { ShellOpen(ProductSiteLink(kPathMoreProducts)); }
-void TfrmMain::mniRegisterToNewsletterClick() { ShellOpen(ProductSiteLink(kPathNewsletter)); }
-void TfrmMain::mniSellTamsorelProductsClick() { ShellOpen(ProductSiteLink(kPathAffiliate)); }
+void TfrmMain::mniProgramHelpClick() { prompts_->OpenExternally(ProductSiteLink(kPathProgramHelp)); }
+void TfrmMain::mniFAQClick() { prompts_->OpenExternally(ProductSiteLink(kPathFaq)); }
+void TfrmMain::mniHomepageClick() { prompts_->OpenExternally(ProductSiteLink(kPathHomePage)); }
+void TfrmMain::mniCheckforUpdateClick() { prompts_->OpenExternally(ProductSiteLink(kPathHomePage)); }
+void TfrmMain::mniGetMoreProductsClick() { prompts_->OpenExternally(ProductSiteLink(kPathMoreProducts)); }
+void TfrmMain::mniRegisterToNewsletterClick() { prompts_->OpenExternally(ProductSiteLink(kPathNewsletter)); }
+void TfrmMain::mniSellTamsorelProductsClick() { prompts_->OpenExternally(ProductSiteLink(kPathAffiliate)); }
 void TfrmMain::mniTellaFriendSendEmailClick() {
-    ComposeMail(QString(), QStringLiteral("Orvanta..."), ProductSiteLink(kPathHomePage));
+    prompts_->OpenExternally(ComposeMailText(QString(), QStringLiteral("Orvanta..."), ProductSiteLink(kPathHomePage)));
 }
-void TfrmMain::mniAboutClick() { ShowAbout(ProgramFolder, AppDataFolder, this); }
-void TfrmMain::mniCreditsToClick() { ShowCredits(this); }
-void TfrmMain::mniExitClick() { close(); }
 
 // --- picture tools --------------------------------------------------------------------------
 
 void TfrmMain::RotatePictue() {
-    TGLBaseSceneObject *holder = LoadedSelection();
-    if (!holder || holder->ChildCount() == 0)
+    TGLPlane *plane = PictureWall::PlaneOf(LoadedSelection());
+    if (!plane)
         return;
     // A quarter turn clockwise as the camera sees the wall (it looks along +Z): the plane's up
     // axis turns from (x, y) to (-y, x). Exact quarter steps, so four turns give the start.
-    TGLCoordinates &up = holder->GetChild(0)->Up();
+    TGLCoordinates &up = plane->Up();
     const float x = up.X(), y = up.Y();
     up.SetVector(-y, x, 0);
     RepaintViewer();
 }
 
 void TfrmMain::MirrorPicture() {
-    TGLBaseSceneObject *holder = LoadedSelection();
-    if (!holder || holder->ChildCount() == 0)
+    TGLPlane *plane = PictureWall::PlaneOf(LoadedSelection());
+    if (!plane)
         return;
     // Left and right change places on the plane alone; its material and texture stay as they
     // are (so tiling and other pictures sharing nothing with it are not touched).
-    TGLCoordinates &scale = holder->GetChild(0)->Scale();
+    TGLCoordinates &scale = plane->Scale();
     scale.SetX(-scale.X());
     RepaintViewer();
 }
 
 void TfrmMain::TilePicture() {
-    TGLLibMaterial *material = PictureMaterialOf(LoadedSelection());
+    TGLLibMaterial *material = wall_->MaterialOf(LoadedSelection());
     if (!material)
         return;
     if (material->TextureScale().X() == 1.0f) {

@@ -65,14 +65,15 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent *event) {
     }
 }
 
-int AddProductLinkRows(QWidget *parent, int top, int captionX, int linkX, int rowHeight) {
+int AddProductLinkRows(QWidget *parent, int top, int captionX, int linkX, int rowHeight,
+                       const std::function<void(const QString &)> &open) {
     const QString home = ProductSiteLink(kPathHomePage);
     const QString mail = QString::fromLatin1(kSupportMailAddress);
     const QString newsletter = ProductSiteLink(kPathNewsletter);
     const struct { const char *caption; const char *name; QString text; std::function<void()> action; } rows[] = {
-        {"Home page:", "lblHomePage", home, [home] { ShellOpen(home); }},
-        {"Support e-mail:", "lblSupportMail", mail, [mail] { ComposeMail(mail, QString(), QString()); }},
-        {"Newsletter:", "lblNewsletter", newsletter, [newsletter] { ShellOpen(newsletter); }},
+        {"Home page:", "lblHomePage", home, [home, open] { open(home); }},
+        {"Support e-mail:", "lblSupportMail", mail, [mail, open] { open(ComposeMailText(mail, QString(), QString())); }},
+        {"Newsletter:", "lblNewsletter", newsletter, [newsletter, open] { open(newsletter); }},
     };
     int y = top;
     for (const auto &r : rows) {

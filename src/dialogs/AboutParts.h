@@ -54,5 +54,7 @@ private:
 };
 
 // "Home page:" lblHomePage, "Support e-mail:" lblSupportMail, "Newsletter:" lblNewsletter, one
-// row each from top, captions at captionX and links at linkX. Returns the y below the rows.
-int AddProductLinkRows(QWidget *parent, int top, int captionX, int linkX, int rowHeight);
+// row each from top, captions at captionX and links at linkX; a click hands the link (the mail
+// address as a mailto text) to open. Returns the y below the rows.
+int AddProductLinkRows(QWidget *parent, int top, int captionX, int linkX, int rowHeight,
+                       const std::function<void(const QString &)> &open);

@@ -15,6 +15,9 @@
 
 class QCheckBox;
 
+// Where a dialog's links go (a web address or a mailto text); the real one is ShellOpen.
+using LinkOpener = std::function<void(const QString &urlOrMailto)>;
+
 // Every frame: fixed size, title bar with a close button, the dialog font. Message frames
 // also carry the system menu; info boxes stay on top of other windows on a white ground.
 enum class DialogFrame { Message, InfoBox };

@@ -1,7 +1,6 @@
 #pragma once
-// What the main window's "Save Picture As..." and "Send to" entries call with the selected
-// picture's file path: the file operations of util/FileOps.h with Orvanta's message boxes and
-// the save dialog.
+// The save dialog of "Save Picture As...", and the file URL that "Send to" > "Web Browser" and
+// "Mail Recipient" hand on.
 
 #include "util/FileOps.h"
 
@@ -13,15 +12,6 @@ class QWidget;
 // extension, the one filter, asks before overwriting, resizable. Empty when cancelled.
 QString ChooseSaveFile(const SaveDialogSetup &setup, QWidget *parent);
 
-// "Save Picture As..." (mniCopyToClick).
-bool SavePictureAsDialog(const QString &source, QWidget *parent);
-// "Send to" > "Desktop" / "My Documents" / "My Pictures".
-bool SendPictureToFolder(const QString &source, SendTarget target);
-// "Send to" > "Web Browser": the picture's file URL opened in the default web browser.
-// "Send to" > "Mail Recipient": a new mail with the file's name as subject and its URL as body
-// (a mailto link carries no attachment). Both show the source-not-found message for a missing
-// file. True when the request was made.
-bool SendPictureToWebBrowser(const QString &source);
-bool SendPictureToMailRecipient(const QString &source);
-// ShowFileInUseError with the error box.
-void ShowFileInUseError(const QString &message, const QString &path);
+// The URL of the picture's file; empty, after the source-not-found message, when there is no
+// such file.
+QString PictureFileUrl(const QString &source, FilePrompts &prompts);

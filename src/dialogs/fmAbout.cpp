@@ -4,6 +4,7 @@
 #include "dialogs/DialogSupport.h"
 #include "dialogs/MsgTypes.h"
 #include "util/MemoryStatus.h"
+#include "util/ShellOps.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -55,8 +56,11 @@ QLineEdit *AddFolderField(QWidget *parent, const char *name, int x, int y, int w
 
 } // namespace
 
-TfrmAbout::TfrmAbout(const QString &programFolder, const QString &appDataFolder, QWidget *parent)
+TfrmAbout::TfrmAbout(const QString &programFolder, const QString &appDataFolder, QWidget *parent,
+                     std::function<void(const QString &)> open)
     : QDialog(parent), programFolder_(programFolder), appDataFolder_(appDataFolder) {
+    if (!open)
+        open = [](const QString &link) { ShellOpen(link); };
     setObjectName(QStringLiteral("frmAbout"));
     SetDialogFrame(this, DialogFrame::InfoBox);
     setFixedSize(kWidth, kHeight);
@@ -89,7 +93,7 @@ TfrmAbout::TfrmAbout(const QString &programFolder, const QString &appDataFolder,
     lblVersion_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblVersion_->setGeometry(57, 68, 424, 48);
 
-    AddProductLinkRows(this, 124, 57, 150, 18);
+    AddProductLinkRows(this, 124, 57, 150, 18, open);
 
     auto *logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("imgLogo"));
@@ -194,7 +198,8 @@ void TfrmAbout::paintEvent(QPaintEvent *event) {
     }
 }
 
-int ShowAbout(const QString &programFolder, const QString &appDataFolder, QWidget *parent) {
+int ShowAbout(const QString &programFolder, const QString &appDataFolder, QWidget *parent,
+              std::function<void(const QString &)> open) {
     return RunModalOneAtATime<TfrmAbout>(
-        [&] { return std::make_unique<TfrmAbout>(programFolder, appDataFolder, parent); });
+        [&] { return std::make_unique<TfrmAbout>(programFolder, appDataFolder, parent, std::move(open)); });
 }

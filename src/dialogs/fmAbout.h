@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,8 +16,10 @@ class QPushButton;
 class TfrmAbout : public QDialog {
     Q_OBJECT
 public:
-    // The folders are the program's ProgramFolder and AppDataFolder.
-    TfrmAbout(const QString &programFolder, const QString &appDataFolder, QWidget *parent = nullptr);
+    // The folders are the program's ProgramFolder and AppDataFolder; open takes the links
+    // (ShellOpen when none is given).
+    TfrmAbout(const QString &programFolder, const QString &appDataFolder, QWidget *parent = nullptr,
+              std::function<void(const QString &)> open = {});
 
     // The version of the build: major.minor.release.build.
     static QString GetAppVersion();
@@ -57,4 +61,5 @@ private:
 
 // Creates, shows modally, destroys; returns the result. While one is open, closes that one
 // as Cancel instead and returns 0.
-int ShowAbout(const QString &programFolder, const QString &appDataFolder, QWidget *parent = nullptr);
+int ShowAbout(const QString &programFolder, const QString &appDataFolder, QWidget *parent = nullptr,
+              std::function<void(const QString &)> open = {});

@@ -26,7 +26,9 @@ const CreditEntry kCredits[] = {
 
 std::span<const CreditEntry> TfrmCreditsTo::Credits() { return kCredits; }
 
-TfrmCreditsTo::TfrmCreditsTo(QWidget *parent) : QDialog(parent) {
+TfrmCreditsTo::TfrmCreditsTo(QWidget *parent, std::function<void(const QString &)> open) : QDialog(parent) {
+    if (!open)
+        open = [](const QString &link) { ShellOpen(link); };
     setObjectName(QStringLiteral("frmCreditsTo"));
     setWindowTitle(QStringLiteral("Orvanta"));
     SetDialogFrame(this, DialogFrame::InfoBox);
@@ -41,12 +43,12 @@ TfrmCreditsTo::TfrmCreditsTo(QWidget *parent) : QDialog(parent) {
         line->adjustSize();
         line->move(20, y);
         const QString address = QString::fromLatin1(c.address);
-        auto *link = new LinkLabel(address, [address] { ShellOpen(address); }, this);
+        auto *link = new LinkLabel(address, [address, open] { open(address); }, this);
         link->setObjectName(QStringLiteral("lblCredit") + QString::number(++index));
         link->move(36, y + 15);
         y += kEntryStep;
     }
-    y = AddProductLinkRows(this, y + 8, 20, 115, 18);
+    y = AddProductLinkRows(this, y + 8, 20, 115, 18, open);
 
     const int height = y + 10 + kBandHeight;
     btnClose_ = AddCloseBand(this, kWidth, height);
@@ -58,6 +60,6 @@ TfrmCreditsTo::TfrmCreditsTo(QWidget *parent) : QDialog(parent) {
 
 void TfrmCreditsTo::reject() { done(mrCancel); }
 
-int ShowCredits(QWidget *parent) {
-    return RunModalOneAtATime<TfrmCreditsTo>([&] { return std::make_unique<TfrmCreditsTo>(parent); });
+int ShowCredits(QWidget *parent, std::function<void(const QString &)> open) {
+    return RunModalOneAtATime<TfrmCreditsTo>([&] { return std::make_unique<TfrmCreditsTo>(parent, std::move(open)); });
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <span>
 
 class QPushButton;
@@ -19,7 +20,8 @@ struct CreditEntry {
 class TfrmCreditsTo : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmCreditsTo(QWidget *parent = nullptr);
+    // open takes the links (ShellOpen when none is given).
+    explicit TfrmCreditsTo(QWidget *parent = nullptr, std::function<void(const QString &)> open = {});
 
     static std::span<const CreditEntry> Credits();
     QPushButton *btnClose() const { return btnClose_; }
@@ -31,4 +33,4 @@ private:
     QPushButton *btnClose_ = nullptr;
 };
 
-int ShowCredits(QWidget *parent = nullptr);
+int ShowCredits(QWidget *parent = nullptr, std::function<void(const QString &)> open = {});

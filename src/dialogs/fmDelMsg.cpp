@@ -20,10 +20,6 @@ constexpr int kClientWidth = 413;
 constexpr int kClientHeight = 108;
 constexpr int kLabelWidth = 323;
 
-ShowDelMsgHandler &Handler() {
-    static ShowDelMsgHandler handler;
-    return handler;
-}
 
 // The dialog's own delete picture: a sheet of paper struck through in red, on transparency.
 QPixmap DeletePicture() {
@@ -56,7 +52,6 @@ QIcon RecycleBinIcon() {
 
 } // namespace
 
-void SetShowDelMsgHandler(ShowDelMsgHandler handler) { Handler() = std::move(handler); }
 
 QString DelMsgText(bool recycleBin, const QString &path, const QFontMetrics &metrics, int labelWidth) {
     const QString opening = recycleBin ? QStringLiteral("Are you sure you want to send")
@@ -123,16 +118,16 @@ void TfrmDelMsg::paintEvent(QPaintEvent *event) {
     }
 }
 
+DelMsgAnswer RunDelMsgDialog(const DelMsgRequest &request) {
+    const SilenceableAnswer answer = AskWithDialog<TfrmDelMsg>(request);
+    return DelMsgAnswer{answer.result == mrYes ? mrYes : mrNo, answer.ticked};  // anything but Yes is No
+}
+
 int ShowDelMsg(bool recycleBin, const QString &path, const QString &key, const QString &valueName,
-               const QString &caption) {
+               const QString &caption, const DelMsgAsker &ask) {
     const DelMsgRequest request{recycleBin, path, key, valueName, caption};
     return AskUnlessSilenced(key, valueName, mrYes, [&] {
-        if (Handler()) {
-            const DelMsgAnswer given = Handler()(request);
-            return SilenceableAnswer{given.result, given.doNotAskAgain};
-        }
-        SilenceableAnswer answer = AskWithDialog<TfrmDelMsg>(request);
-        answer.result = answer.result == mrYes ? mrYes : mrNo;  // anything but Yes is No
-        return answer;
+        const DelMsgAnswer given = ask ? ask(request) : RunDelMsgDialog(request);
+        return SilenceableAnswer{given.result, given.doNotAskAgain};
     });
 }

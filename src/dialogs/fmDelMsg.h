@@ -4,8 +4,8 @@
 // the suppression value whatever the answer; while the value has content, ShowDelMsg answers
 // Yes at once). Answers: Yes 6, No 7; releasing Escape or closing the window gives No.
 //
-// Test seam: SetShowDelMsgHandler installs a function that answers in place of the modal
-// dialog (suppression check and write still happen as usual).
+// Who asks is the caller's choice (the main window asks through its prompts): ShowDelMsg keeps
+// the suppression check and write whoever answers.
 
 #include "dialogs/MsgTypes.h"
 
@@ -32,11 +32,12 @@ struct DelMsgAnswer {
     bool doNotAskAgain = false;
 };
 
-using ShowDelMsgHandler = std::function<DelMsgAnswer(const DelMsgRequest &request)>;
-void SetShowDelMsgHandler(ShowDelMsgHandler handler);
+using DelMsgAsker = std::function<DelMsgAnswer(const DelMsgRequest &request)>;
+// The dialog itself: TfrmDelMsg shown modally and destroyed; anything but Yes is No.
+DelMsgAnswer RunDelMsgDialog(const DelMsgRequest &request);
 
 int ShowDelMsg(bool recycleBin, const QString &path, const QString &key, const QString &valueName,
-               const QString &caption);
+               const QString &caption, const DelMsgAsker &ask = RunDelMsgDialog);
 
 // The question for a file: "Are you sure you want to send '<name>' to the Recycle Bin?" or
 // "Are you sure you want to delete '<name>'?", with the name shortened (ending in "...'")

@@ -23,14 +23,7 @@ constexpr int kCheckTop = 111;  // at the design height
 constexpr int kBandHeight = 35;
 constexpr int kCellWidth = 81;
 
-ShowMsgHandler &Handler() {
-    static ShowMsgHandler handler;
-    return handler;
-}
-
 } // namespace
-
-void SetShowMsgHandler(ShowMsgHandler handler) { Handler() = std::move(handler); }
 
 QString MsgCheckBoxCaption(MsgButtons buttons) {
     if ((buttons & mbOK) && !(buttons & (mbNo | mbCancel)))
@@ -105,16 +98,19 @@ void TfrmMsg::paintEvent(QPaintEvent *event) {
     MsgIconImage(icon_).paint(&p, QRect(12, 10, 32, 32));
 }
 
+MsgAnswer RunMsgDialog(const MsgRequest &request) {
+    const SilenceableAnswer answer = AskWithDialog<TfrmMsg>(request);
+    return MsgAnswer{answer.result, answer.ticked};
+}
+
 int ShowMsg(int clientHeight, const QString &message, MsgButtons buttons, MsgIcon icon,
-            const QString &key, const QString &valueName, const QString &caption) {
+            const QString &key, const QString &valueName, const QString &caption, const MsgAsker &ask) {
     // A silenced message answers Yes when offered, else OK. No call passes a set without Yes
     // or OK; the silenced message then counts as cancelled.
     const int silenced = (buttons & mbYes) ? mrYes : (buttons & mbOK) ? mrOk : mrCancel;
     const MsgRequest request{clientHeight, message, buttons, icon, key, valueName, caption};
     return AskUnlessSilenced(key, valueName, silenced, [&] {
-        if (!Handler())
-            return AskWithDialog<TfrmMsg>(request);
-        const MsgAnswer given = Handler()(request);
+        const MsgAnswer given = ask ? ask(request) : RunMsgDialog(request);
         return SilenceableAnswer{given.result, given.doNotShowAgain};
     });
 }

@@ -6,8 +6,8 @@
 // Answers: OK 1, Yes 6, No 7, Cancel 2; releasing Escape gives No (7) whatever the buttons;
 // closing through the title bar gives Cancel (2). The stored value never records the answer.
 //
-// Test seam: SetShowMsgHandler installs a function that answers in place of the modal dialog
-// (the suppression check and the write of the suppression value still happen as usual).
+// Who asks is the caller's choice (the main window asks through its prompts): ShowMsg keeps the
+// suppression check and the write of the suppression value whoever answers.
 
 #include "dialogs/MsgTypes.h"
 
@@ -35,11 +35,13 @@ struct MsgAnswer {
     bool doNotShowAgain = false;  // the check box was ticked
 };
 
-using ShowMsgHandler = std::function<MsgAnswer(const MsgRequest &request)>;
-void SetShowMsgHandler(ShowMsgHandler handler);  // empty function: the real dialog again
+using MsgAsker = std::function<MsgAnswer(const MsgRequest &request)>;
+// The dialog itself: TfrmMsg shown modally and destroyed; its answer and its check box.
+MsgAnswer RunMsgDialog(const MsgRequest &request);
 
 int ShowMsg(int clientHeight, const QString &message, MsgButtons buttons, MsgIcon icon,
-            const QString &key, const QString &valueName, const QString &caption);
+            const QString &key, const QString &valueName, const QString &caption,
+            const MsgAsker &ask = RunMsgDialog);
 
 // "Do not show this message again." for OK alone (no No, no Cancel), else "Do not ask me again.".
 QString MsgCheckBoxCaption(MsgButtons buttons);

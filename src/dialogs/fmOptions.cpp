@@ -24,20 +24,14 @@
 
 namespace {
 
-ShowOptionsHandler &Handler() {
-    static ShowOptionsHandler handler;
-    return handler;
-}
-
-ChooseFolderHandler &FolderChooser() {
-    static ChooseFolderHandler chooser;
-    return chooser;
-}
-
 } // namespace
 
-TfrmOptions::TfrmOptions(QWidget *parent, SetUpCallback setUpMostNonDynamicOptions)
-    : QDialog(parent), setUp_(std::move(setUpMostNonDynamicOptions)) {
+TfrmOptions::TfrmOptions(QWidget *parent, SetUpCallback setUpMostNonDynamicOptions, ChooseFolder chooseFolder,
+                         std::function<void(const QString &)> open)
+    : QDialog(parent), setUp_(std::move(setUpMostNonDynamicOptions)), chooseFolder_(std::move(chooseFolder)),
+      open_(std::move(open)) {
+    if (!open_)
+        open_ = [](const QString &link) { ShellOpen(link); };
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Options"));
     SetDialogFrame(this, DialogFrame::Message);
@@ -236,7 +230,7 @@ void TfrmOptions::btnApplyClick() {
     btnApply_->setEnabled(false);
 }
 
-void TfrmOptions::btnHelpClick() { ShellOpen(ProductSiteLink(kPathProgramHelp)); }
+void TfrmOptions::btnHelpClick() { open_(ProductSiteLink(kPathProgramHelp)); }
 
 void TfrmOptions::chkUseBestMapSizeClick() {
     auto *best = findChild<QCheckBox *>(QStringLiteral("chkUseBestMapSize"));
@@ -275,7 +269,7 @@ void TfrmOptions::btnBrowseFolderClick() {
     auto *edit = findChild<QLineEdit *>(QStringLiteral("edtRunAtStartUpFolder"));
     if (!edit)
         return;
-    const QString folder = FolderChooser() ? FolderChooser()(edit->text())
+    const QString folder = chooseFolder_ ? chooseFolder_(edit->text())
                                            : QFileDialog::getExistingDirectory(
                                                  this, QStringLiteral("Browse for Folder"), edit->text(),
                                                  QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
@@ -310,11 +304,13 @@ bool TfrmOptions::eventFilter(QObject *watched, QEvent *event) {
 
 // --- ShowOptions ------------------------------------------------------------------------
 
-void SetShowOptionsHandler(ShowOptionsHandler handler) { Handler() = std::move(handler); }
-
-void SetChooseFolderHandler(ChooseFolderHandler handler) { FolderChooser() = std::move(handler); }
-
-int ShowOptions(QWidget *parent, TfrmOptions::SetUpCallback setUpMostNonDynamicOptions) {
+int ShowOptions(QWidget *parent, TfrmOptions::SetUpCallback setUpMostNonDynamicOptions,
+                const std::function<int(TfrmOptions &dialog)> &run, TfrmOptions::ChooseFolder chooseFolder,
+                std::function<void(const QString &)> open) {
     return RunModalOneAtATime<TfrmOptions>(
-        [&] { return std::make_unique<TfrmOptions>(parent, std::move(setUpMostNonDynamicOptions)); }, Handler());
+        [&] {
+            return std::make_unique<TfrmOptions>(parent, std::move(setUpMostNonDynamicOptions), std::move(chooseFolder),
+                                                 std::move(open));
+        },
+        run);
 }

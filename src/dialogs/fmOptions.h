@@ -22,7 +22,12 @@ class TfrmOptions : public QDialog, public OptionControls {
     Q_OBJECT
 public:
     using SetUpCallback = std::function<void()>;
-    explicit TfrmOptions(QWidget *parent = nullptr, SetUpCallback setUpMostNonDynamicOptions = {});
+    // "Browse..." for the start-up folder: the chosen folder for the field's text as the start;
+    // an empty answer changes nothing.
+    using ChooseFolder = std::function<QString(const QString &startFolder)>;
+    // chooseFolder and open (Help's link) default to the folder dialog and ShellOpen.
+    explicit TfrmOptions(QWidget *parent = nullptr, SetUpCallback setUpMostNonDynamicOptions = {},
+                         ChooseFolder chooseFolder = {}, std::function<void(const QString &)> open = {});
     ~TfrmOptions() override;
 
     // OptionControls: the option controls in dialog order.
@@ -66,6 +71,8 @@ private:
     void ComboBoxDropDown(QComboBox *list);
 
     SetUpCallback setUp_;
+    ChooseFolder chooseFolder_;
+    std::function<void(const QString &)> open_;
     QListWidget *lbMenu_ = nullptr;
     std::vector<QGroupBox *> pages_;
     std::vector<QWidget *> controls_;  // OptionTable() order
@@ -75,17 +82,10 @@ private:
     QPushButton *btnHelp_ = nullptr;
 };
 
-// Creates the dialog, shows it modally, destroys it, lets pending events run and returns the
-// result (mrOk 1, mrCancel 2). While a dialog of an earlier call is open, that one is closed
-// as Cancel instead and the call returns 0.
-int ShowOptions(QWidget *parent = nullptr, TfrmOptions::SetUpCallback setUpMostNonDynamicOptions = {});
-
-// Test seam: when set, ShowOptions creates the dialog (with everything FormCreate does) and
-// hands it to the function instead of running it modally; the function's value is the result.
-using ShowOptionsHandler = std::function<int(TfrmOptions &dialog)>;
-void SetShowOptionsHandler(ShowOptionsHandler handler);
-
-// Test seam: when set, "Browse..." asks this function for the folder (it gets the field's
-// text as the starting folder) in place of the folder chooser; an empty answer changes nothing.
-using ChooseFolderHandler = std::function<QString(const QString &startFolder)>;
-void SetChooseFolderHandler(ChooseFolderHandler handler);
+// Creates the dialog (with everything FormCreate does), shows it modally, destroys it, lets
+// pending events run and returns the result (mrOk 1, mrCancel 2). With run, the dialog is handed
+// to it instead of being shown, and its value is the result. While a dialog of an earlier call
+// is open, that one is closed as Cancel instead and the call returns 0.
+int ShowOptions(QWidget *parent = nullptr, TfrmOptions::SetUpCallback setUpMostNonDynamicOptions = {},
+                const std::function<int(TfrmOptions &dialog)> &run = {}, TfrmOptions::ChooseFolder chooseFolder = {},
+                std::function<void(const QString &)> open = {});

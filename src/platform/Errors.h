@@ -14,3 +14,10 @@ public:
 private:
     QString message_;
 };
+
+// The text of any error: the message of an OrvantaError, the what() text of the others.
+inline QString MessageOf(const std::exception &e) {
+    if (auto *o = dynamic_cast<const OrvantaError *>(&e))
+        return o->Message();
+    return QString::fromLocal8Bit(e.what());
+}

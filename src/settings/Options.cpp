@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <array>
@@ -47,13 +48,13 @@ const OptionInfo kOptions[] = {
     {"trkKeyMoveSpeed", 1, K::TrackBar, &TVars::trkKeyMoveSpeed, "50", kNoItems, 10, 90, 5, "Direction keys moving speed:"},
     {"trkKeyZoomSpeed", 1, K::TrackBar, &TVars::trkKeyZoomSpeed, "50", kNoItems, 10, 90, 5, "Keys [+ -] zoom speed:"},
     // Picture Quality
-    {"cmbMapSize", 2, K::DropDownList, &TVars::cmbMapSize, "512", kMapSizes, 0, 0, 0, "Fixed map size:"},
-    {"chkUseBestMapSize", 2, K::CheckBox, &TVars::chkUseBestMapSize, "false", kNoItems, 0, 0, 0, "Auto managed map size"},
-    {"cmbDefaultFilter", 2, K::DropDownList, &TVars::cmbDefaultFilter, "Lanczos", kFilters, 0, 0, 0, "Default:"},
-    {"cmbPicturesMipMapMin", 2, K::DropDownList, &TVars::cmbPicturesMipMapMin, "Linear", kMinFilters, 0, 0, 0, "Mipmap min:"},
-    {"cmbPicturesMipMapMag", 2, K::DropDownList, &TVars::cmbPicturesMipMapMag, "Linear", kMagFilters, 0, 0, 0, "Mipmap mag:"},
-    {"trkPicturesBrightness", 2, K::TrackBar, &TVars::trkPicturesBrightness, "60", kNoItems, 10, 90, 5, "Pictures brightness:"},
-    {"trkPictureGamma", 2, K::TrackBar, &TVars::trkPictureGamma, "50", kNoItems, 10, 90, 5, "Pictures gamma:"},
+    {"cmbMapSize", 2, K::DropDownList, &TVars::cmbMapSize, "512", kMapSizes, 0, 0, 0, "Fixed map size:", true},
+    {"chkUseBestMapSize", 2, K::CheckBox, &TVars::chkUseBestMapSize, "false", kNoItems, 0, 0, 0, "Auto managed map size", true},
+    {"cmbDefaultFilter", 2, K::DropDownList, &TVars::cmbDefaultFilter, "Lanczos", kFilters, 0, 0, 0, "Default:", true},
+    {"cmbPicturesMipMapMin", 2, K::DropDownList, &TVars::cmbPicturesMipMapMin, "Linear", kMinFilters, 0, 0, 0, "Mipmap min:", true},
+    {"cmbPicturesMipMapMag", 2, K::DropDownList, &TVars::cmbPicturesMipMapMag, "Linear", kMagFilters, 0, 0, 0, "Mipmap mag:", true},
+    {"trkPicturesBrightness", 2, K::TrackBar, &TVars::trkPicturesBrightness, "60", kNoItems, 10, 90, 5, "Pictures brightness:", true},
+    {"trkPictureGamma", 2, K::TrackBar, &TVars::trkPictureGamma, "50", kNoItems, 10, 90, 5, "Pictures gamma:", true},
     // Interface
     {"chkShowPictureSize", 3, K::CheckBox, &TVars::chkShowPictureSize, "true", kNoItems, 0, 0, 0, "Show picture size"},
     {"chkShowPictureFullPath", 3, K::CheckBox, &TVars::chkShowPictureFullPath, "false", kNoItems, 0, 0, 0, "Show picture full path"},
@@ -157,6 +158,31 @@ QString FindOptionValue(const QString &key) {
             return line.mid(eq + 1);
     }
     return QStringLiteral("E");
+}
+
+std::vector<int> ReloadingOptionValues() {
+    std::vector<int> values;
+    for (const OptionInfo &o : kOptions) {
+        if (!o.reloadsPictures)
+            continue;
+        std::visit([&values](auto field) {
+            if constexpr (!std::is_same_v<decltype(field), std::monostate>)
+                values.push_back(int(gVars.*field));
+        }, o.field);
+    }
+    return values;
+}
+
+bool RecursiveBrowseOption() { return FindOptionValue(QStringLiteral("chkRecursiveBrowse")) == QStringLiteral("true"); }
+
+QString StartUpFolderOption() {
+    if (FindOptionValue(QStringLiteral("chkLoadPicturesOnRun")) != QStringLiteral("true"))
+        return QString();
+    const QString folder = FindOptionValue(QStringLiteral("edtRunAtStartUpFolder"));
+    // "E" is the reader's answer for a missing line.
+    if (folder == QStringLiteral("E") || folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
+        return QString();
+    return folder;
 }
 
 void ApplySettingsList() {

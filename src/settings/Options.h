@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <span>
+#include <vector>
 #include <variant>
 
 enum class OptionControlKind { TextField, TrackBar, ColorSwatch, CheckBox, DropDownList, SpinEdit, Other };
@@ -27,6 +28,8 @@ struct OptionInfo {
     int maxValue;
     int step;
     const char *caption;
+    // A change of it shapes the pictures' maps or materials anew: the wall asks to reload.
+    bool reloadsPictures = false;
 };
 
 // Every option, in the order of the options dialog's controls.
@@ -39,6 +42,17 @@ extern QStringList SettingsList;
 // The value of the first line whose key (text before its first "=", which must stand at the
 // third character or later) equals key exactly; "E" when there is none.
 QString FindOptionValue(const QString &key);
+
+// Typed readers of the options that live in the list only (no gVars field).
+// chkRecursiveBrowse: folders are browsed, viewed and dropped with their sub-folders.
+bool RecursiveBrowseOption();
+// chkLoadPicturesOnRun with edtRunAtStartUpFolder: the folder whose pictures load at start-up;
+// empty when the option is off or the text names no existing folder.
+QString StartUpFolderOption();
+
+// The current values of the options that reload the pictures, in table order (to compare the
+// values before and after the options dialog).
+std::vector<int> ReloadingOptionValues();
 
 // Sets every gVars field from SettingsList (keys without regard to case; first line wins).
 // A missing key, an empty value or a value that does not convert leaves the field unchanged.

@@ -1,6 +1,5 @@
 #include "util/FileOps.h"
 
-#include "settings/gRegistry.h"
 #include "util/ShellOps.h"
 #include "util/gUtils.h"
 
@@ -119,11 +118,10 @@ bool SendToFolder(const QString &source, SendTarget target, FilePrompts &prompts
     return true;
 }
 
-SaveDialogSetup PrepareSaveDialog(const QString &source) {
+SaveDialogSetup PrepareSaveDialog(const QString &source, const QString &lastFolder) {
     SaveDialogSetup s;
-    const QString stored = RegReadString(kRegKeyValues, QStringLiteral("SP"));
-    if (!stored.trimmed().isEmpty() && QFileInfo(stored).isDir())
-        s.initialFolder = stored;
+    if (!lastFolder.trimmed().isEmpty() && QFileInfo(lastFolder).isDir())
+        s.initialFolder = lastFolder;
     else
         s.initialFolder = GetMyPicturesFolder();
     s.fileName = ExtractFileName(source);
@@ -135,16 +133,17 @@ SaveDialogSetup PrepareSaveDialog(const QString &source) {
     return s;
 }
 
-bool SavePictureAs(const QString &source, const SaveFileChooser &chooser, FilePrompts &prompts) {
+bool SavePictureAs(const QString &source, const SaveFolderMemory &memory, const SaveFileChooser &chooser,
+                   FilePrompts &prompts) {
     if (!SourceExists(source)) {
         prompts.ShowPlainMessage(kSourceFileNotFound);
         return false;
     }
-    const SaveDialogSetup setup = PrepareSaveDialog(source);
+    const SaveDialogSetup setup = PrepareSaveDialog(source, memory.read ? memory.read() : QString());
     const QString target = chooser ? chooser(setup) : QString();
     if (target.isEmpty())
         return false;
-    RegWriteString(kRegKeyValues, QStringLiteral("SP"),
-                   AddTrailingBackslash(QFileInfo(target).absolutePath()));
+    if (memory.write)
+        memory.write(AddTrailingBackslash(QFileInfo(target).absolutePath()));
     return CopyPictureFile(source, target, prompts);
 }

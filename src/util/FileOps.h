@@ -53,20 +53,28 @@ bool SendToFolder(const QString &source, SendTarget target, FilePrompts &prompts
 
 // How the save dialog of "Save Picture As..." is set up for a source file.
 struct SaveDialogSetup {
-    QString initialFolder;     // "SP" when it names an existing folder, else GetMyPicturesFolder()
+    QString initialFolder;     // the last save's folder when it exists, else GetMyPicturesFolder()
     QString fileName;          // the source's name without folder
     QString extension;         // the source's extension without its "." (may be empty)
     QString defaultExtension;  // the same; empty means none is added
     QString filter;            // ext + " image (*." + ext + ")|*." + ext
     QString qtNameFilter;      // the filter's name part, as a Qt name filter
 };
-SaveDialogSetup PrepareSaveDialog(const QString &source);
+SaveDialogSetup PrepareSaveDialog(const QString &source, const QString &lastFolder);
+
+// Where the last save went (the main window keeps it as "SP"): read for the dialog's start,
+// written with the chosen file's folder.
+struct SaveFolderMemory {
+    std::function<QString()> read;
+    std::function<void(const QString &folder)> write;
+};
 
 // Shows the save dialog for a setup; returns the chosen file, or empty when cancelled.
 using SaveFileChooser = std::function<QString(const SaveDialogSetup &setup)>;
 
 // "Save Picture As..." for the selected picture's file: missing source -> kSourceFileNotFound
-// and nothing else; otherwise the chooser asks for a target, its folder is stored as "SP"
-// (before copying, so it is kept even when the copy fails), then CopyPictureFile.
+// and nothing else; otherwise the chooser asks for a target, its folder is remembered (before
+// copying, so it is kept even when the copy fails), then CopyPictureFile.
 // True when a copy was made.
-bool SavePictureAs(const QString &source, const SaveFileChooser &chooser, FilePrompts &prompts);
+bool SavePictureAs(const QString &source, const SaveFolderMemory &memory, const SaveFileChooser &chooser,
+                   FilePrompts &prompts);

@@ -16,33 +16,11 @@
 
 namespace {
 
-ShellOpenHandler &Handler() {
-    static ShellOpenHandler handler;
-    return handler;
-}
-
 void ProcessPendingEvents() {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
 
-// A text with a scheme of two or more letters ("https:", "mailto:", "file:") is a URL; anything
-// else is a local path.
-QUrl UrlOf(const QString &text) {
-    const QUrl url(text, QUrl::TolerantMode);
-    if (url.isValid() && url.scheme().size() > 1)
-        return url;
-    return QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath());
-}
-
-void OpenText(const QString &text) {
-    ProcessPendingEvents();
-    if (Handler()) {
-        Handler()(text);
-        return;
-    }
-    QDesktopServices::openUrl(UrlOf(text));
-}
 
 QString ExistingStandardFolder(QStandardPaths::StandardLocation location) {
     const QString path = QStandardPaths::writableLocation(location);
@@ -150,9 +128,17 @@ QStringList ExpandExec(const QString &exec, const QString &url) {
 
 } // namespace
 
-void SetShellOpenHandler(ShellOpenHandler handler) { Handler() = std::move(handler); }
+QUrl ShellOpenUrl(const QString &text) {
+    const QUrl url(text, QUrl::TolerantMode);
+    if (url.isValid() && url.scheme().size() > 1)
+        return url;
+    return QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath());
+}
 
-void ShellOpen(const QString &pathOrUrl) { OpenText(pathOrUrl); }
+void ShellOpen(const QString &pathOrUrl) {
+    ProcessPendingEvents();
+    QDesktopServices::openUrl(ShellOpenUrl(pathOrUrl));
+}
 
 QString ComposeMailText(const QString &recipient, const QString &subject, const QString &body) {
     return QStringLiteral("mailto:") + recipient + QStringLiteral("?subject=") + subject +
@@ -160,7 +146,7 @@ QString ComposeMailText(const QString &recipient, const QString &subject, const 
 }
 
 void ComposeMail(const QString &recipient, const QString &subject, const QString &body) {
-    OpenText(ComposeMailText(recipient, subject, body));
+    ShellOpen(ComposeMailText(recipient, subject, body));
 }
 
 QStringList WebBrowserCommand(const QString &url) {
@@ -180,15 +166,13 @@ QStringList WebBrowserCommand(const QString &url) {
 
 void OpenInWebBrowser(const QString &url) {
     ProcessPendingEvents();
-    if (!Handler()) {
-        QStringList command = WebBrowserCommand(url);
-        if (!command.isEmpty()) {
-            const QString program = command.takeFirst();
-            if (QProcess::startDetached(program, command))
-                return;
-        }
+    QStringList command = WebBrowserCommand(url);
+    if (!command.isEmpty()) {
+        const QString program = command.takeFirst();
+        if (QProcess::startDetached(program, command))
+            return;
     }
-    OpenText(url);
+    ShellOpen(url);
 }
 
 QString GetMyPicturesFolder() {

@@ -3,6 +3,7 @@
 // e-mail, the personal and temporary folders, and the trash.
 
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -15,10 +16,9 @@ QString ComposeMailText(const QString &recipient, const QString &subject, const 
 // Lets pending events run, then opens ComposeMailText(...) like ShellOpen.
 void ComposeMail(const QString &recipient, const QString &subject, const QString &body);
 
-// Test seam: when a handler is set, ShellOpen and ComposeMail pass it the text they would
-// open instead of asking the desktop. An empty function restores the desktop.
-using ShellOpenHandler = std::function<void(const QString &text)>;
-void SetShellOpenHandler(ShellOpenHandler handler);
+// What ShellOpen hands to the desktop for a text: a text with a scheme of two or more letters
+// ("https:", "mailto:", "file:") as the URL it is, anything else as a local file.
+QUrl ShellOpenUrl(const QString &text);
 
 // The command line that opens a URL in the user's default web browser: the desktop entry that
 // the freedesktop mime-apps lists name for "x-scheme-handler/https" (then "http", then
@@ -27,7 +27,7 @@ void SetShellOpenHandler(ShellOpenHandler handler);
 // or its entry cannot be found or has no Exec line.
 QStringList WebBrowserCommand(const QString &url);
 // Opens the URL in the default web browser (WebBrowserCommand); falls back to ShellOpen when
-// no browser is known or it cannot be started. The test seam of ShellOpen applies.
+// no browser is known or it cannot be started.
 void OpenInWebBrowser(const QString &url);
 
 // The personal pictures folder; when it does not exist the documents folder, then the desktop

@@ -61,43 +61,29 @@ class Commands : public WallTest {
 protected:
     void SetUp() override {
         WallTest::SetUp();
-        SetShowMsgHandler([this](const MsgRequest &request) {
-            questions.append(request);
-            return MsgAnswer{msgAnswer, false};
-        });
-        SetStdMessageHandler([this](StdMessageKind kind, const QString &text) {
-            boxes.append({kind, text});
-            return kind == StdMessageKind::WarningYesNo ? stdAnswer : int(mrOk);
-        });
-        SetShowDelMsgHandler([this](const DelMsgRequest &request) {
-            deleteQuestions.append(request);
-            return DelMsgAnswer{delAnswer, false};
-        });
-        SetShellOpenHandler([this](const QString &text) { opened.append(text); });
+        prompts.messageAnswer = mrNo;
         frm->ProgressObserver = [this](const QString &text) { progress.append(text); };
     }
     void TearDown() override {
         for (const QString &p : immutable)
             SetImmutable(p, false);
         platform::KeyState::Reset();
-        SetShowOptionsHandler(nullptr);
-        SetStdMessageHandler(nullptr);
-        SetShowDelMsgHandler(nullptr);
-        SetShellOpenHandler(nullptr);
         WallTest::TearDown();
     }
 
-    // Runs OpenOptions with the dialog driven by `drive`, which ends it (OK, Cancel, ...).
+    // Runs OpenOptions with the dialog driven by `drive`, which ends it (OK, Cancel, ...), and
+    // waits for a reload it may start.
     void OpenOptionsWith(std::function<void(TfrmOptions &)> drive) {
         int shown = 0;
-        SetShowOptionsHandler([&](TfrmOptions &dialog) {
+        prompts.driveOptions = [&](TfrmOptions &dialog) {
             ++shown;
             drive(dialog);
             return dialog.result();
-        });
+        };
         frm->OpenOptions();
-        SetShowOptionsHandler(nullptr);
+        prompts.driveOptions = nullptr;
         EXPECT_EQ(shown, 1);
+        EXPECT_TRUE(Loaded());
     }
     template <class W> static W *Control(TfrmOptions &d, const char *key) {
         auto *w = qobject_cast<W *>(d.OptionControl(QString::fromLatin1(key)));
@@ -129,13 +115,13 @@ protected:
         return true;
     }
 
-    int msgAnswer = mrNo;
-    int stdAnswer = mrNo;
-    int delAnswer = mrYes;
-    QList<MsgRequest> questions;
-    QList<std::pair<StdMessageKind, QString>> boxes;
-    QList<DelMsgRequest> deleteQuestions;
-    QStringList opened;
+    int &msgAnswer = prompts.messageAnswer;
+    int &stdAnswer = prompts.warningAnswer;
+    int &delAnswer = prompts.deleteAnswer;
+    QList<MsgRequest> &questions = prompts.messages;
+    QList<std::pair<StdMessageKind, QString>> &boxes = prompts.boxes;
+    QList<DelMsgRequest> &deleteQuestions = prompts.deleteQuestions;
+    QStringList &opened = prompts.opened;
     QStringList progress;
     QStringList immutable;
 };
@@ -143,7 +129,7 @@ protected:
 // --- options ---------------------------------------------------------------------------------
 
 TEST_F(Commands, OptionsOkWithNothingChangedStoresNothingAndAsksNothing) {
-    frm->AddPic(Pic("a.png"));
+    AddPic(Pic("a.png"));
     OpenOptionsWith([](TfrmOptions &d) { d.btnOkClick(); });
     EXPECT_TRUE(SettingsList.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(StoredSettingsFile()));
@@ -152,7 +138,7 @@ TEST_F(Commands, OptionsOkWithNothingChangedStoresNothingAndAsksNothing) {
 }
 
 TEST_F(Commands, TrackBarMovedAndBackEnablesApplyButAsksNothing) {
-    frm->AddPic(Pic("a.png"));
+    AddPic(Pic("a.png"));
     OpenOptionsWith([](TfrmOptions &d) {
         QSlider *brightness = Control<QSlider>(d, "trkPicturesBrightness");
         brightness->setValue(80);
@@ -166,8 +152,8 @@ TEST_F(Commands, TrackBarMovedAndBackEnablesApplyButAsksNothing) {
 }
 
 TEST_F(Commands, ApplyThenCancelKeepsTheOptionsAndStillAsksToReload) {
-    frm->AddPic(Pic("a.png"));
-    frm->AddPic(Pic("b.png"));
+    AddPic(Pic("a.png"));
+    AddPic(Pic("b.png"));
     const uint8_t before = gVars.cmbDefaultFilter;
     msgAnswer = mrYes;
     OpenOptionsWith([](TfrmOptions &d) {
@@ -193,7 +179,7 @@ TEST_F(Commands, ApplyThenCancelKeepsTheOptionsAndStillAsksToReload) {
 }
 
 TEST_F(Commands, SuppressedReloadQuestionAnswersYes) {
-    frm->AddPic(Pic("a.png"));
+    AddPic(Pic("a.png"));
     RegWriteString(kRegKeyValues, "MsgReloadPictures", "no thanks");  // any content silences it
     OpenOptionsWith([](TfrmOptions &d) {
         Control<QSlider>(d, "trkPictureGamma")->setValue(70);
@@ -206,7 +192,7 @@ TEST_F(Commands, SuppressedReloadQuestionAnswersYes) {
 
 TEST_F(Commands, ChangedColumnsRelayAndFrameTheWallEvenWhenTheAnswerIsNo) {
     for (int i = 0; i < 7; ++i)
-        frm->AddPic(Pic(QString("c%1.png").arg(i)));
+        AddPic(Pic(QString("c%1.png").arg(i)));
     frm->SelectObjectByChild(3);
     msgAnswer = mrNo;
     OpenOptionsWith([](TfrmOptions &d) {
@@ -218,18 +204,18 @@ TEST_F(Commands, ChangedColumnsRelayAndFrameTheWallEvenWhenTheAnswerIsNo) {
     EXPECT_EQ(ReloadCount(), 0);
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(std::make_pair(Holder(i)->Position().X(), Holder(i)->Position().Y()), GridSlot(i, 2)) << i;
-    EXPECT_EQ(frm->FramedNode, frm->GLDummyExtens);
+    EXPECT_EQ(frm->Nav().FramedNode, frm->GLDummyExtens);
     EXPECT_FLOAT_EQ(frm->GLSelection->Position().Y(), Holder(3)->Position().Y());
 }
 
 TEST_F(Commands, OptionsOnAnEmptyWallAskNothingAndF4OpensThem) {
     int shown = 0;
-    SetShowOptionsHandler([&](TfrmOptions &d) {
+    prompts.driveOptions = [&](TfrmOptions &d) {
         ++shown;
         Control<QSlider>(d, "trkPicturesBrightness")->setValue(20);
         d.btnOkClick();
         return d.result();
-    });
+    };
     frm->FormKeyUp(Qt::Key_F4, {});
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(gVars.trkPicturesBrightness, 20);
@@ -241,7 +227,7 @@ TEST_F(Commands, OptionsOnAnEmptyWallAskNothingAndF4OpensThem) {
 TEST_F(Commands, DeleteIntoTheTrashMovesTheFileAndSelectsTheNeighbour) {
     const QString folder = Folder("trash", {"a.png", "b.png", "c.png"});
     for (const char *f : {"a.png", "b.png", "c.png"})
-        frm->AddPic(folder + f);
+        AddPic(folder + f);
     frm->SelectObjectByChild(1);
     frm->FormKeyUp(Qt::Key_Delete, {});
     ASSERT_EQ(deleteQuestions.size(), 1);
@@ -256,17 +242,18 @@ TEST_F(Commands, DeleteIntoTheTrashMovesTheFileAndSelectsTheNeighbour) {
     ASSERT_EQ(frm->PictureCount(), 2);
     EXPECT_EQ(frm->SelectedDummyName, Holder(1)->Name());
     EXPECT_EQ(Holder(1)->Hint(), folder + "c.png");
-    EXPECT_EQ(frm->FramedNode, Holder(1));
+    EXPECT_EQ(frm->Nav().FramedNode, Holder(1));
 }
 
 TEST_F(Commands, ShiftDeletesForGoodAndTheNewLastPictureIsSelected) {
     const QString folder = Folder("good", {"a.png", "b.png", "c.png"});
     for (const char *f : {"a.png", "b.png", "c.png"})
-        frm->AddPic(folder + f);
+        AddPic(folder + f);
     frm->SelectObjectByChild(2);
     {
         orvanta::test::HeldKey shift("Shift_L", Qt::ShiftModifier);
         frm->DeletePicture();
+        ASSERT_TRUE(Loaded());
     }
     ASSERT_EQ(deleteQuestions.size(), 1);
     EXPECT_FALSE(deleteQuestions[0].recycleBin);
@@ -282,8 +269,8 @@ TEST_F(Commands, ShiftDeletesForGoodAndTheNewLastPictureIsSelected) {
 // that only the menu sees must not leave a Shift behind.
 TEST_F(Commands, ShiftReleasedInsideTheMenuDoesNotDeleteForGood) {
     const QString folder = Folder("menu", {"a.png", "b.png"});
-    frm->AddPic(folder + "a.png");
-    frm->AddPic(folder + "b.png");
+    AddPic(folder + "a.png");
+    AddPic(folder + "b.png");
     frm->SelectObjectByChild(1);
     frm->show();
     frm->activateWindow();
@@ -308,16 +295,18 @@ TEST_F(Commands, ShiftReleasedInsideTheMenuDoesNotDeleteForGood) {
 
 TEST_F(Commands, TheAnswerAndTheSuppressionDecide) {
     const QString folder = Folder("ask", {"a.png", "b.png"});
-    frm->AddPic(folder + "a.png");
-    frm->AddPic(folder + "b.png");
+    AddPic(folder + "a.png");
+    AddPic(folder + "b.png");
     frm->SelectObjectByChild(0);
     delAnswer = mrNo;
     frm->DeletePicture();
+    ASSERT_TRUE(Loaded());
     EXPECT_TRUE(QFileInfo::exists(folder + "a.png"));
     EXPECT_EQ(frm->PictureCount(), 2);
     // Silenced: Yes without a question, even though the last answer was No.
     RegWriteString(kRegKeyValues, "MsgRecycleWarning", "T");
     frm->DeletePicture();
+    ASSERT_TRUE(Loaded());
     EXPECT_EQ(deleteQuestions.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(folder + "a.png"));
     EXPECT_TRUE(QFileInfo::exists(TrashFiles() + "a.png"));
@@ -326,22 +315,26 @@ TEST_F(Commands, TheAnswerAndTheSuppressionDecide) {
     gVars.chkDeleteToRecycleBin = false;
     frm->SelectObjectByChild(0);
     frm->DeletePicture();
+    ASSERT_TRUE(Loaded());
     EXPECT_EQ(deleteQuestions.size(), 2);
     EXPECT_EQ(deleteQuestions[1].valueName, "MsgDeleteWarning");
 }
 
 TEST_F(Commands, DeletingTheOnlyPictureLoadsTheNextFileOfItsFolder) {
     const QString folder = Folder("only", {"a.png", "b.png", "c.png"});
-    frm->AddPic(folder + "b.png");
+    AddPic(folder + "b.png");
     frm->SelectObjectByChild(0);
     frm->DeletePicture();  // b -> the next one, c
+    ASSERT_TRUE(Loaded());
     ASSERT_EQ(frm->PictureCount(), 1);
     EXPECT_EQ(Holder(0)->Hint(), folder + "c.png");
     EXPECT_EQ(frm->SelectedDummyName, Holder(0)->Name());
     frm->DeletePicture();  // c was the folder's last -> the one before it, a
+    ASSERT_TRUE(Loaded());
     ASSERT_EQ(frm->PictureCount(), 1);
     EXPECT_EQ(Holder(0)->Hint(), folder + "a.png");
     frm->DeletePicture();  // the folder's only picture: the wall stays empty
+    ASSERT_TRUE(Loaded());
     EXPECT_EQ(frm->PictureCount(), 0);
     EXPECT_TRUE(frm->SelectedDummyName.isEmpty());
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
@@ -349,10 +342,11 @@ TEST_F(Commands, DeletingTheOnlyPictureLoadsTheNextFileOfItsFolder) {
 
 TEST_F(Commands, AMissingFileIsReportedAndTheWallStays) {
     const QString path = Pic("gone.png");
-    frm->AddPic(path);
+    AddPic(path);
     frm->SelectObjectByChild(0);
     QFile::remove(path);
     frm->DeletePicture();
+    ASSERT_TRUE(Loaded());
     EXPECT_TRUE(deleteQuestions.isEmpty());
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].first, StdMessageKind::Plain);
@@ -361,12 +355,13 @@ TEST_F(Commands, AMissingFileIsReportedAndTheWallStays) {
     // With nothing selected nothing happens at all.
     frm->ResetSelection();
     frm->DeletePicture();
+    ASSERT_TRUE(Loaded());
     EXPECT_EQ(boxes.size(), 1);
 }
 
 TEST_F(Commands, AFileThatCannotBeDeletedStaysOnDiskAndOnTheWall) {
     const QString folder = Folder("locked", {"beach.png"});
-    frm->AddPic(folder + "beach.png");
+    AddPic(folder + "beach.png");
     frm->SelectObjectByChild(0);
     ASSERT_TRUE(Protect(folder + "beach.png"));
     const QString expected = "Cannot delete beach: It is being used by another person or program.\r\n\r\n"
@@ -375,6 +370,7 @@ TEST_F(Commands, AFileThatCannotBeDeletedStaysOnDiskAndOnTheWall) {
         boxes.clear();
         gVars.chkDeleteToRecycleBin = toTrash;
         frm->DeletePicture();
+        ASSERT_TRUE(Loaded());
         ASSERT_EQ(boxes.size(), 1) << toTrash;
         EXPECT_EQ(boxes[0].first, StdMessageKind::Error);
         if (toTrash) {
@@ -395,21 +391,14 @@ TEST_F(Commands, AFileThatCannotBeDeletedStaysOnDiskAndOnTheWall) {
 
 TEST_F(Commands, SavePictureAsCopiesThroughTheSaveDialogAndRemembersTheFolder) {
     const QString source = Pic("beach.png");
-    frm->AddPic(source);
+    AddPic(source);
     frm->SelectObjectByChild(0);
     const QString target = dirs.root() + "/saved/copy.png";
     QDir().mkpath(dirs.root() + "/saved");
-    bool answered = false;
-    AnswerNextModal([&](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->objectName(), "dlgSavePicture");
-        dialog->selectFile(target);
-        answered = true;
-        static_cast<QDialog *>(dialog)->accept();
-    });
+    prompts.chosenSaveFile = target;
     frm->mniCopyTo->trigger();
-    EXPECT_TRUE(answered);
+    ASSERT_EQ(prompts.saveRequests.size(), 1);
+    EXPECT_EQ(prompts.saveRequests[0].fileName, "beach.png");
     ASSERT_TRUE(QFileInfo::exists(target));
     EXPECT_EQ(QFileInfo(target).size(), QFileInfo(source).size());
     EXPECT_EQ(RegReadString(kRegKeyValues, "SP"), dirs.root() + "/saved/");
@@ -417,7 +406,7 @@ TEST_F(Commands, SavePictureAsCopiesThroughTheSaveDialogAndRemembersTheFolder) {
 
 TEST_F(Commands, SendToDesktopAsksBeforeReplacingAndNoKeepsBothFiles) {
     const QString source = Pic("beach.png", 64, 48, Qt::red);
-    frm->AddPic(source);
+    AddPic(source);
     frm->SelectObjectByChild(0);
     const QString desktop = dirs.home() + "/Desktop";
     QDir().mkpath(desktop);
@@ -440,7 +429,7 @@ TEST_F(Commands, SendToDesktopAsksBeforeReplacingAndNoKeepsBothFiles) {
 
 TEST_F(Commands, FileCommandsOnAMissingSourceOnlySayTheFileIsGone) {
     const QString source = Pic("gone.png");
-    frm->AddPic(source);
+    AddPic(source);
     frm->SelectObjectByChild(0);
     QFile::remove(source);
     QDir().mkpath(dirs.home() + "/Documents");
@@ -456,27 +445,34 @@ TEST_F(Commands, FileCommandsOnAMissingSourceOnlySayTheFileIsGone) {
 
 TEST_F(Commands, WebBrowserAndMailRecipientHandTheFileToTheDesktop) {
     const QString source = Pic("beach.png");
-    frm->AddPic(source);
+    AddPic(source);
     frm->SelectObjectByChild(0);
     frm->mniWebBrowser->trigger();
     frm->mniMailRecipient->trigger();
-    ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(source).toString());
-    EXPECT_EQ(opened[1], "mailto:?subject=beach.png&Body=" + QUrl::fromLocalFile(source).toString());
+    EXPECT_EQ(prompts.browserOpened, QStringList{QUrl::fromLocalFile(source).toString()});
+    EXPECT_EQ(opened, QStringList{"mailto:?subject=beach.png&Body=" + QUrl::fromLocalFile(source).toString()});
     // Nothing selected: nothing happens.
     frm->ResetSelection();
     frm->mniWebBrowser->trigger();
     frm->mniMailRecipient->trigger();
     frm->mniDesktop->trigger();
-    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(prompts.browserOpened.size(), 1);
+    EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(boxes.isEmpty());
+    // A file that went away meanwhile: the source-not-found message, nothing handed on.
+    frm->SelectObjectByChild(0);
+    QFile::remove(source);
+    frm->mniWebBrowser->trigger();
+    frm->mniMailRecipient->trigger();
+    EXPECT_EQ(prompts.plain, QStringList({kSourceFileNotFound, kSourceFileNotFound}));
+    EXPECT_EQ(prompts.browserOpened.size(), 1);
 }
 
 // --- the menu --------------------------------------------------------------------------------
 
 TEST_F(Commands, MenuEnablingFollowsTheSelection) {
     struct Row { QAction *action; bool noSelection, onePicture, placeholder; };
-    frm->AddPic(Pic("one.png"));
+    AddPic(Pic("one.png"));
     const std::vector<Row> rows = {
         {frm->mniRemovePicture, false, true, true},
         {frm->mniDelete, false, true, true},
@@ -504,7 +500,7 @@ TEST_F(Commands, MenuEnablingFollowsTheSelection) {
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("not a picture at all");
     bad.close();
-    frm->AddPic(bad.fileName());
+    AddPic(bad.fileName());
     ASSERT_EQ(Holder(1)->Tag(), 1);
     frm->SelectObjectByChild(1);
     frm->PopupMenu1Popup();
@@ -535,7 +531,7 @@ TEST_F(Commands, MenuShowsTheKeysButOnlyTheWindowActsOnThem) {
     // R released once in the view turns the picture once.
     frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    frm->AddPic(Pic("r.png"));
+    AddPic(Pic("r.png"));
     frm->SelectObjectByChild(0);
     frm->GLSceneViewer1->setFocus();
     QTest::keyClick(frm->GLSceneViewer1, Qt::Key_R);
@@ -571,22 +567,17 @@ TEST_F(Commands, LinksOpenTheirPagesOfTheProductSite) {
 }
 
 TEST_F(Commands, AboutAndCreditsOpenFromTheMenu) {
-    for (QAction *a : {frm->mniAbout, frm->mniCreditsTo}) {
-        QString shownClass;
-        AnswerNextModal([&](QWidget *w) {
-            shownClass = QString::fromLatin1(w->metaObject()->className());
-            QTest::keyClick(w, Qt::Key_Escape);
-        });
-        a->trigger();
-        EXPECT_EQ(shownClass, a == frm->mniAbout ? "TfrmAbout" : "TfrmCreditsTo");
-    }
+    frm->mniAbout->trigger();
+    frm->mniCreditsTo->trigger();
+    EXPECT_EQ(prompts.aboutShown, 1);
+    EXPECT_EQ(prompts.creditsShown, 1);
 }
 
 // --- picture tools ---------------------------------------------------------------------------
 
 TEST_F(Commands, TileTogglesWithTheCountOfItsTimeAndTouchesNoOtherPicture) {
-    frm->AddPic(Pic("a.png"));
-    frm->AddPic(Pic("b.png"));
+    AddPic(Pic("a.png"));
+    AddPic(Pic("b.png"));
     frm->SelectObjectByChild(0);
     EXPECT_EQ(frm->TileCaption(), QString::fromUtf8("Tile 5×5"));
     frm->TilePicture();
@@ -610,8 +601,8 @@ TEST_F(Commands, TileTogglesWithTheCountOfItsTimeAndTouchesNoOtherPicture) {
 }
 
 TEST_F(Commands, RotateFourTimesAndMirrorTwiceReturnToTheStart) {
-    frm->AddPic(Pic("a.png"));
-    frm->AddPic(Pic("b.png"));
+    AddPic(Pic("a.png"));
+    AddPic(Pic("b.png"));
     frm->SelectObjectByChild(1);
     const float ups[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
     for (const auto &up : ups) {
@@ -633,7 +624,7 @@ TEST_F(Commands, ToolsDoNothingOnTheCannotLoadPlaceholderOrWithoutSelection) {
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("\xFF\xD8 broken");
     bad.close();
-    frm->AddPic(bad.fileName());
+    AddPic(bad.fileName());
     ASSERT_EQ(Holder(0)->Tag(), 1);
     for (int selected : {0, -1}) {
         if (selected < 0)
@@ -654,7 +645,7 @@ TEST_F(Commands, ToolsDoNothingOnTheCannotLoadPlaceholderOrWithoutSelection) {
 TEST_F(Commands, RotatedAndMirroredPicturesAreDrawnThatWay) {
     frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    frm->AddPic(MakePicture(dirs.root() + "/halves.png", 200, 200, Qt::red, Qt::blue));
+    AddPic(MakePicture(dirs.root() + "/halves.png", 200, 200, Qt::red, Qt::blue));
     frm->SelectObjectByChild(0);
     frm->Inquadra(Holder(0), true);
     frm->CalculateSceneScale();

@@ -76,6 +76,30 @@ TEST_F(RealProgram, ClosingWhileAHandedOverPictureIsPreparedEndsWithZero) {
     }
 }
 
+// Closing at any moment of a load of fifty photos: exit code 0 every time, promptly, and the
+// work folder is gone.
+TEST_F(RealProgram, ClosingDuringALoadOfFiftyPhotosEndsWithZeroEveryTime) {
+    const QString folder = dirs.root() + "/fifty";
+    const QString first = Photo(folder + "/photo-00.jpg", 1600, 1200);
+    for (int i = 1; i < 50; ++i)
+        QFile::copy(first, folder + QString("/photo-%1.jpg").arg(i, 2, 10, QChar('0')));
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        QProcess *p = Start({folder});
+        ASSERT_TRUE(WaitUntilRunning(p));
+        QTest::qWait(100 + round * 150);
+        QElapsedTimer clock;
+        clock.start();
+        Terminate(p);
+        ASSERT_TRUE(WaitFor([&] { return p->state() == QProcess::NotRunning; }, 5000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_FALSE(QFileInfo::exists(WorkRoot()));
+        RegDeleteValue(kRegKeyValues, "ProgramLocation");
+    }
+}
+
 // A named pipe never blocks a load: in a folder it is no picture file at all; named on the
 // command line it becomes the placeholder. Closing afterwards is immediate.
 TEST_F(RealProgram, NamedPipesNeverBlockALoadOrClosing) {

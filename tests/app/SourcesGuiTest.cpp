@@ -37,6 +37,7 @@ TEST_F(Sources, CommandLineFilesWithoutCtrlKeepTheLastWithCtrlAddAll) {
     const QString a = Pic("a.png"), b = Pic("b.png");
     StoreParams({a, b});
     frm->LoadFromParams();
+    ASSERT_TRUE(Loaded());
     ASSERT_EQ(frm->PictureCount(), 1);
     EXPECT_EQ(Holder(0)->Hint(), b);
     EXPECT_EQ(frm->SelectedDummyName, Holder(0)->Name());
@@ -44,6 +45,7 @@ TEST_F(Sources, CommandLineFilesWithoutCtrlKeepTheLastWithCtrlAddAll) {
     {
         orvanta::test::HeldKey ctrl("Control_L", Qt::ControlModifier);
         frm->LoadFromParams();
+        ASSERT_TRUE(Loaded());
     }
     EXPECT_EQ(frm->PictureCount(), 3);
     EXPECT_EQ(frm->SelectedDummyName, Holder(2)->Name());
@@ -93,13 +95,14 @@ TEST_F(Drops, FilesAndFoldersDraggedOntoTheViewLandOnTheWall) {
 }
 
 TEST_F(Drops, WebAddressesAndMovesAreRefused) {
-    frm->AddPic(Pic("kept.png"));
+    AddPic(Pic("kept.png"));
     // A picture dragged out of a web browser: refused with a message, nothing fetched.
     const Answers web = Drag({QUrl("https://example.com/pictures/cat.jpg")}, ViewCentre());
     EXPECT_TRUE(web.drop);
-    ASSERT_TRUE(WaitFor([&] { return !messages.isEmpty(); }, 5000));
-    EXPECT_TRUE(messages[0].contains("https://example.com/pictures/cat.jpg")) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains("does not download")) << messages[0].toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !prompts.information.isEmpty(); }, 5000));
+    const QString told = prompts.information[0];
+    EXPECT_TRUE(told.contains("https://example.com/pictures/cat.jpg")) << told.toStdString();
+    EXPECT_TRUE(told.contains("does not download")) << told.toStdString();
     // A source that only offers to move its files: the copy effect is the only one taken.
     const Answers moveOnly = Drag({QUrl::fromLocalFile(Pic("m.png"))}, ViewCentre(), Qt::MoveAction);
     EXPECT_FALSE(moveOnly.enter);
@@ -109,28 +112,46 @@ TEST_F(Drops, WebAddressesAndMovesAreRefused) {
     EXPECT_EQ(Holder(0)->Hint(), dirs.root() + "/kept.png");
 }
 
-TEST_F(Sources, OpenDialogPreviewsTheFileItOpensWith) {
-    frm->AddPic(Pic("selected.png", 80, 60, Qt::blue));
+// Several files chosen in the open dialog: the wall is replaced only when the first one is a
+// picture file.
+TEST_F(Sources, OpenDialogKeepsTheWallWhenTheFirstChosenFileIsNoPicture) {
+    AddPic(Pic("kept.png"));
     frm->SelectObjectByChild(0);
+    const QString b = Pic("b.png"), c = Pic("c.png");
+    QFile text(dirs.root() + "/readme.txt");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
     RegWriteString(kRegKeyValues, "CP", dirs.root() + "/");
-    bool previewed = false;
-    AnswerNextModal([&](QWidget *w) {
-        auto *preview = w->findChild<QLabel *>("previewPane");
-        ASSERT_NE(preview, nullptr);
-        previewed = !preview->pixmap().isNull();
-        static_cast<QDialog *>(w)->reject();
-    });
-    frm->BrowsePicture();
-    EXPECT_TRUE(previewed);
+    struct Case { QStringList chosen; QStringList wall; };
+    const Case cases[] = {
+        {{text.fileName(), b, c}, {"kept.png", "b.png", "c.png"}},
+        {{b, text.fileName(), c}, {"b.png", "c.png"}},
+    };
+    for (const Case &k : cases) {
+        prompts.chosenPictures = k.chosen;
+        frm->BrowsePicture();
+        ASSERT_TRUE(Loaded());
+        QStringList names;
+        for (int i = 0; i < frm->PictureCount(); ++i)
+            names.append(QFileInfo(Holder(i)->Hint()).fileName());
+        EXPECT_EQ(names, k.wall);
+        EXPECT_EQ(frm->SelectedDummyName, Holder(frm->PictureCount() - 1)->Name());
+    }
+    // The dialog opened in the remembered folder with the selected picture's name proposed.
+    ASSERT_EQ(prompts.openRequests.size(), 2);
+    EXPECT_EQ(prompts.openRequests[0].folder, dirs.root() + "/");
+    EXPECT_EQ(prompts.openRequests[0].selectedName, "kept.png");
+    EXPECT_TRUE(prompts.openRequests[0].filter.startsWith("All formats ("));
 }
 
 TEST_F(Sources, CommandLineWithATextFileAddsNothing) {
-    frm->AddPic(Pic("kept.png"));
+    AddPic(Pic("kept.png"));
     QFile f(dirs.root() + "/readme.txt");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     StoreParams({dirs.root() + "/readme.txt", dirs.root() + "/missing.png"});
     frm->LoadFromParams();
+    ASSERT_TRUE(Loaded());
     ASSERT_EQ(frm->PictureCount(), 1);
     EXPECT_EQ(Holder(0)->Hint(), dirs.root() + "/kept.png");
 }
@@ -138,9 +159,10 @@ TEST_F(Sources, CommandLineWithATextFileAddsNothing) {
 TEST_F(Sources, CountThatIsNotANumberShowsTheLoadError) {
     RegWriteString(kRegKeyParams, "Count", "x");
     frm->LoadFromParams();
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], "Cannot load from parameters!\r\n\r\nError: 'x' is not a valid integer value");
-    EXPECT_FALSE(frm->LoadingPictures);
+    ASSERT_TRUE(Loaded());
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_EQ(prompts.errors[0], "Cannot load from parameters!\r\n\r\nError: 'x' is not a valid integer value");
+    EXPECT_FALSE(frm->LoadingPictures());
     EXPECT_FALSE(frm->GLHUDTextLoading->Visible());
 }
 
@@ -153,6 +175,7 @@ TEST_F(Sources, FolderOnTheCommandLineAndDroppedFoldersLoadInNaturalOrder) {
     QFile(folder + "notes.txt").open(QIODevice::WriteOnly);
     StoreParams({folder});
     frm->LoadFromParams();
+    ASSERT_TRUE(Loaded());
     ASSERT_EQ(frm->PictureCount(), 3);
     EXPECT_EQ(Holder(0)->Hint(), folder + "Img1.png");
     EXPECT_EQ(Holder(1)->Hint(), folder + "img2.png");
@@ -160,6 +183,7 @@ TEST_F(Sources, FolderOnTheCommandLineAndDroppedFoldersLoadInNaturalOrder) {
     // With sub-folders included, a dropped folder brings the sub-folder's pictures after its own.
     SettingsList = {"chkRecursiveBrowse=true"};
     frm->DropFileTargetSceneDrop({folder});
+    ASSERT_TRUE(Loaded());
     ASSERT_EQ(frm->PictureCount(), 4);
     EXPECT_EQ(Holder(3)->Hint(), folder + "sub/inner.png");
     EXPECT_EQ(frm->SelectedDummyName, Holder(3)->Name());
@@ -177,6 +201,7 @@ TEST_F(Sources, EscapeDuringALoadStopsItAndSelectsTheLastAdded) {
         }
     };
     frm->DropFileTargetSceneDrop(files);
+    ASSERT_TRUE(Loaded());
     EXPECT_GE(frm->PictureCount(), 2);
     EXPECT_LE(frm->PictureCount(), 3);
     EXPECT_EQ(frm->SelectedDummyName, Holder(frm->PictureCount() - 1)->Name());
@@ -189,7 +214,12 @@ TEST_F(Sources, HandOffDuringALoadWaitsForIt) {
         files.append(Pic(QString("h%1.png").arg(i)));
     const QString later = Pic("later.png");
     bool asked = false;
+    QStringList progress;
+    int wallWhenTheHandOffStarted = -1;
     frm->ProgressObserver = [&](const QString &text) {
+        progress << text;
+        if (text == "Loading picture 1/1")
+            wallWhenTheHandOffStarted = frm->PictureCount();
         if (text == "Loading picture 2/3" && !asked) {
             asked = true;
             StoreParams({later});
@@ -197,9 +227,14 @@ TEST_F(Sources, HandOffDuringALoadWaitsForIt) {
         }
     };
     frm->DropFileTargetSceneDrop(files);
+    ASSERT_TRUE(Loaded());
     frm->ProgressObserver = nullptr;
-    EXPECT_EQ(frm->PictureCount(), 3);
-    ASSERT_TRUE(WaitFor([&] { return frm->PictureCount() == 1 && Holder(0)->Hint() == later; }));
+    // The drop's load ran to its end, then the hand-off's.
+    EXPECT_EQ(progress, QStringList({"Loading picture 1/3", "Loading picture 2/3", "Loading picture 3/3",
+                                     "Loading picture 1/1"}));
+    EXPECT_EQ(wallWhenTheHandOffStarted, 0);  // its start-of-load step emptied the wall of three
+    ASSERT_EQ(frm->PictureCount(), 1);
+    EXPECT_EQ(Holder(0)->Hint(), later);
 }
 
 TEST_F(Sources, TheWallIsDrawnWhereTheCameraLooksAndReadsTheRightWay) {
@@ -207,7 +242,7 @@ TEST_F(Sources, TheWallIsDrawnWhereTheCameraLooksAndReadsTheRightWay) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
     // Left half red, right half blue: on the screen red must stay on the left.
     const QString path = MakePicture(dirs.root() + "/halves.png", 200, 200, Qt::red, Qt::blue);
-    frm->AddPic(path);
+    AddPic(path);
     frm->SelectObjectByChild(0);
     frm->Inquadra(Holder(0), true);
     frm->CalculateSceneScale();

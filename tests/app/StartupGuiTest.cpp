@@ -6,6 +6,7 @@
 #include "settings/gRegistry.h"
 
 #include "ProgramTestSupport.h"
+#include "WallTestSupport.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -206,14 +207,11 @@ TEST_F(StartupTest, NoHomeAtAllIsTheSameFailure) {
 }
 
 TEST_F(StartupTest, CountThatIsNoNumberShowsTheLoadError) {
-    QString shown;
-    auto saved = TfrmMain::ShowErrorBox;
-    TfrmMain::ShowErrorBox = [&](QWidget *, const QString &text) { shown = text; };
+    wall_test::TestPrompts prompts;
     RegWriteString(kRegKeyParams, "Count", "x");
-    TfrmMain frmMain;
-    EXPECT_TRUE(WaitFor([&] { return !shown.isEmpty(); }));
-    TfrmMain::ShowErrorBox = saved;
-    EXPECT_EQ(shown, "Cannot load from parameters!\r\n\r\nError: 'x' is not a valid integer value");
+    TfrmMain frmMain(&prompts);
+    EXPECT_TRUE(WaitFor([&] { return !prompts.errors.isEmpty(); }));
+    EXPECT_EQ(prompts.errors, QStringList{"Cannot load from parameters!\r\n\r\nError: 'x' is not a valid integer value"});
 }
 
 } // namespace

@@ -32,8 +32,8 @@ TEST(WallGeometry, SlotsAndPlaneSizes) {
 class WallGui : public WallTest {};
 
 TEST_F(WallGui, FirstPicturesGetTheirNamesSlotsAndSizes) {
-    frm->AddPic(Pic("a.png", 1024, 768));
-    frm->AddPic(Pic("b.png", 600, 800));
+    AddPic(Pic("a.png", 1024, 768));
+    AddPic(Pic("b.png", 600, 800));
     ASSERT_EQ(frm->PictureCount(), 2);
     EXPECT_EQ(Holder(0)->Name(), "DUMMY_00001");
     EXPECT_EQ(Plane(0)->Name(), "PLANE_00000");
@@ -72,7 +72,7 @@ TEST_F(WallGui, SlotsFollowTheColumnSetting) {
         frm->ResetGLDummyColumns(true);
         gVars.spnPicturesColumns = columns;
         for (int i = 0; i < 7; ++i)
-            frm->AddPic(Pic(QString("p%1.png").arg(i)));
+            AddPic(Pic(QString("p%1.png").arg(i)));
         for (int i = 0; i < 7; ++i) {
             const auto [x, y] = GridSlot(i, columns);
             EXPECT_FLOAT_EQ(Holder(i)->Position().X(), x) << i;
@@ -82,7 +82,7 @@ TEST_F(WallGui, SlotsFollowTheColumnSetting) {
         // After emptying, numbering starts again.
         frm->ResetGLDummyColumns(true);
         EXPECT_EQ(frm->GLMatLib1->Materials().Count(), 0);
-        frm->AddPic(Pic("again.png"));
+        AddPic(Pic("again.png"));
         EXPECT_EQ(Holder(0)->Name(), "DUMMY_00001");
         EXPECT_EQ(Plane(0)->Material().LibMaterialName(), "00000_IMG");
     }
@@ -92,7 +92,7 @@ TEST_F(WallGui, NotAPictureFileIsIgnored) {
     QFile f(dirs.root() + "/notes.txt");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    frm->AddPic(dirs.root() + "/notes.txt");
+    AddPic(dirs.root() + "/notes.txt");
     EXPECT_EQ(frm->PictureCount(), 0);
 }
 
@@ -100,24 +100,27 @@ TEST_F(WallGui, LimitAddsUpToItAndTellsOncePerLoad) {
     gVars.spnMaxPicturesAtOnce = 2;
     const QStringList files = {Pic("1.png"), Pic("2.png"), Pic("3.png"), Pic("4.png")};
     frm->DropFileTargetSceneDrop(files);
+    ASSERT_TRUE(Loaded());
     EXPECT_EQ(frm->PictureCount(), 2);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], "Maximum pictures allowed at time: 2\r\n\r\nYou can change this limit from options.");
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0].message, "Maximum pictures allowed at time: 2\r\n\r\nYou can change this limit from options.");
+    EXPECT_EQ(prompts.messages[0].valueName, "MsgMaxPicturesAtTime");
     // A later load shows it again (Ctrl held: the wall stays).
     {
         orvanta::test::HeldKey ctrl("Control_L", Qt::ControlModifier);
         frm->DropFileTargetSceneDrop({Pic("5.png")});
+        ASSERT_TRUE(Loaded());
     }
-    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(prompts.messages.size(), 2);
     gVars.spnMaxPicturesAtOnce = 0;
     for (int i = 0; i < 5; ++i)
-        frm->AddPic(Pic(QString("n%1.png").arg(i)));
+        AddPic(Pic(QString("n%1.png").arg(i)));
     EXPECT_EQ(frm->PictureCount(), 7);
 }
 
 TEST_F(WallGui, JpegUnderAPngNameIsShownThroughTheRetryCopy) {
     const QString path = MakePicture(dirs.root() + "/photo.png", 80, 60, Qt::green, QColor(), "JPG");
-    frm->AddPic(path);
+    AddPic(path);
     ASSERT_EQ(frm->PictureCount(), 1);
     EXPECT_EQ(Holder(0)->Hint(), path);
     EXPECT_EQ(Holder(0)->Tag(), 0);
@@ -136,7 +139,7 @@ TEST_F(WallGui, UndecodableFileGetsTheCannotLoadPlaceholder) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("this is not a picture at all");
     f.close();
-    frm->AddPic(dirs.root() + "/broken.jpg");
+    AddPic(dirs.root() + "/broken.jpg");
     ASSERT_EQ(frm->PictureCount(), 1);
     EXPECT_EQ(Holder(0)->Tag(), 1);
     EXPECT_EQ(Plane(0)->Hint(), "");
@@ -147,7 +150,7 @@ TEST_F(WallGui, UndecodableFileGetsTheCannotLoadPlaceholder) {
     EXPECT_EQ(m->Material().Texture().Image().GetImageBitmap().Width(), 512);
     EXPECT_EQ(m->Material().Texture().Image().GetImageBitmap().Height(), 256);
     frm->SelectObjectByChild(0);
-    EXPECT_EQ(TfrmMain::HudText(frm->GLHUDTextSize), "Size: N/A");
+    EXPECT_EQ(Overlay::Text(frm->GLHUDTextSize), "Size: N/A");
 }
 
 TEST_F(WallGui, PreparedPlaceholderNamesTheFileAndTheFirstError) {
@@ -176,23 +179,24 @@ TEST_F(WallGui, PreparedPlaceholderNamesTheFileAndTheFirstError) {
 TEST_F(WallGui, ReloadDropsMissingFilesAndCountsEveryEntry) {
     const QString a = Pic("a.png"), b = Pic("b.png"), c = Pic("c.png");
     for (const QString &p : {a, b, c})
-        frm->AddPic(p);
+        AddPic(p);
     frm->SelectObjectByChild(2);
     QFile::remove(b);
     QStringList progress;
     frm->ProgressObserver = [&](const QString &t) { progress.append(t); };
     frm->ReloadImages();
+    ASSERT_TRUE(Loaded());
     EXPECT_EQ(progress, QStringList({"Loading picture 1/3", "Loading picture 3/3"}));
     ASSERT_EQ(frm->PictureCount(), 2);
     EXPECT_EQ(Holder(0)->Hint(), a);
     EXPECT_EQ(Holder(1)->Hint(), c);
     EXPECT_EQ(frm->SelectedDummyName, Holder(1)->Name());  // the remembered picture
-    EXPECT_FALSE(frm->LoadingPictures);
+    EXPECT_FALSE(frm->LoadingPictures());
 }
 
 TEST_F(WallGui, RealignFromFiveToTwoColumns) {
     for (int i = 0; i < 7; ++i)
-        frm->AddPic(Pic(QString("r%1.png").arg(i)));
+        AddPic(Pic(QString("r%1.png").arg(i)));
     gVars.spnPicturesColumns = 2;
     frm->RealignImages();
     const std::pair<float, float> expected[7] = {{0, 0}, {-21, 0}, {0, -21}, {-21, -21}, {0, -42}, {-21, -42}, {0, -63}};
@@ -204,7 +208,7 @@ TEST_F(WallGui, RealignFromFiveToTwoColumns) {
 
 TEST_F(WallGui, RemovingTheMiddleOfThreeLeavesAGapUntilRealigned) {
     for (const char *n : {"x.png", "y.png", "z.png"})
-        frm->AddPic(Pic(n));
+        AddPic(Pic(n));
     frm->SelectObjectByChild(1);
     frm->mniRemovePictureClick();
     ASSERT_EQ(frm->PictureCount(), 2);
@@ -215,7 +219,7 @@ TEST_F(WallGui, RemovingTheMiddleOfThreeLeavesAGapUntilRealigned) {
     Step(0.02);
     EXPECT_FALSE(frm->GLSelection->Visible());
     // The next picture gets names no other picture has, and its own material.
-    frm->AddPic(Pic("w.png"));
+    AddPic(Pic("w.png"));
     ASSERT_EQ(frm->PictureCount(), 3);
     QSet<QString> names, materials;
     for (int i = 0; i < 3; ++i) {
@@ -232,7 +236,7 @@ TEST_F(WallGui, RemovingTheMiddleOfThreeLeavesAGapUntilRealigned) {
 }
 
 TEST_F(WallGui, RemoveAllEmptiesWallMaterialsAndCaption) {
-    frm->AddPic(Pic("q.png"));
+    AddPic(Pic("q.png"));
     frm->SelectObjectByChild(0);
     EXPECT_EQ(frm->windowTitle(), "q.png - Orvanta");
     frm->mniRemoveAllPicturesClick();

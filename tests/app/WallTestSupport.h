@@ -3,7 +3,10 @@
 // step the frame update by hand), picture fixtures, and waiting with the event loop running.
 
 #include "app/fmMain.h"
+#include "app/UserPrompts.h"
 #include "dialogs/fmMsg.h"
+#include "dialogs/StdMessages.h"
+#include "dialogs/fmOptions.h"
 #include "scene/GLGeomObjects.h"
 #include "scene/GLHUDObjects.h"
 #include "scene/GLCadencer.h"
@@ -64,28 +67,89 @@ inline void AnswerNextModal(std::function<void(QWidget *)> answer) {
     timer->start();
 }
 
+// The user as the tests play it: every question and message is recorded and answered with the
+// answer set for its kind; dialogs that a test wants to drive for real get a function.
+class TestPrompts : public UserPrompts {
+public:
+    // What was shown, in order.
+    QStringList plain, errors, information;
+    QList<std::pair<StdMessageKind, QString>> boxes;  // the plain, error and warning boxes together
+    QList<QPair<QString, bool>> warnings;  // the text and the answer given
+    QList<MsgRequest> messages;
+    QList<DelMsgRequest> deleteQuestions;
+    QStringList opened, browserOpened;
+    QList<OpenPicturesRequest> openRequests;
+    QList<SaveDialogSetup> saveRequests;
+    int aboutShown = 0, creditsShown = 0;
+
+    // The answers.
+    int messageAnswer = mrOk;
+    bool messageTicked = false;
+    int deleteAnswer = mrYes;
+    bool deleteTicked = false;
+    int warningAnswer = mrNo;
+    QStringList chosenPictures;
+    QString chosenFolder, chosenSaveFile;
+    // Drives the options dialog (created with everything it does on creation); its value is the
+    // result. Without one the dialog is cancelled at once.
+    std::function<int(TfrmOptions &)> driveOptions;
+
+    void ShowPlainMessage(const QString &text) override {
+        plain << text;
+        boxes.append({StdMessageKind::Plain, text});
+    }
+    void ShowErrorMessage(const QString &text) override {
+        errors << text;
+        boxes.append({StdMessageKind::Error, text});
+    }
+    bool AskWarningYesNo(const QString &text) override {
+        warnings.append({text, warningAnswer == mrYes});
+        boxes.append({StdMessageKind::WarningYesNo, text});
+        return warningAnswer == mrYes;
+    }
+    void ShowInformation(const QString &text) override { information << text; }
+    MsgAnswer AskMessage(const MsgRequest &request) override {
+        messages.append(request);
+        return MsgAnswer{messageAnswer, messageTicked};
+    }
+    DelMsgAnswer AskDelete(const DelMsgRequest &request) override {
+        deleteQuestions.append(request);
+        return DelMsgAnswer{deleteAnswer, deleteTicked};
+    }
+    int EditOptions(TfrmOptions::SetUpCallback apply) override {
+        ++optionsShown;
+        return ShowOptions(nullptr, std::move(apply), [this](TfrmOptions &dialog) {
+            return driveOptions ? driveOptions(dialog) : int(mrCancel);
+        });
+    }
+    QStringList ChoosePictures(const OpenPicturesRequest &request) override {
+        openRequests.append(request);
+        return chosenPictures;
+    }
+    QString ChooseFolder(const QString &) override { return chosenFolder; }
+    QString ChooseSaveFile(const SaveDialogSetup &setup) override {
+        saveRequests.append(setup);
+        return chosenSaveFile;
+    }
+    void OpenExternally(const QString &pathOrUrl) override { opened << pathOrUrl; }
+    void OpenInWebBrowser(const QString &url) override { browserOpened << url; }
+    void ShowAbout() override { ++aboutShown; }
+    void ShowCredits() override { ++creditsShown; }
+
+    int optionsShown = 0;
+};
+
 class WallTest : public orvanta::test::UserStateTest {
 protected:
     void SetUp() override {
-        savedError_ = TfrmMain::ShowErrorBox;
-        savedInfo_ = TfrmMain::ShowInfoBox;
         gVars = TVars();
         SettingsList.clear();
-        frm = std::make_unique<TfrmMain>();
+        frm = std::make_unique<TfrmMain>(&prompts);
         frm->GLCadencer1->SetEnabled(false);
-        ASSERT_TRUE(WaitFor([&] { return frm->LoadFromParamsCalls() == 1; }));
-        SetShowMsgHandler([this](const MsgRequest &request) {
-            messages.append(request.message);
-            return MsgAnswer{mrOk, false};
-        });
-        TfrmMain::ShowErrorBox = [this](QWidget *, const QString &text) { errors.append(text); };
-        TfrmMain::ShowInfoBox = [this](QWidget *, const QString &text) { messages.append(text); };
+        ASSERT_TRUE(WaitFor([&] { return frm->LoadFromParamsCalls() == 1 && !frm->LoadRunning(); }));
     }
     void TearDown() override {
         frm.reset();
-        SetShowMsgHandler(nullptr);
-        TfrmMain::ShowErrorBox = savedError_;
-        TfrmMain::ShowInfoBox = savedInfo_;
         gVars = TVars();
     }
 
@@ -98,6 +162,13 @@ protected:
         for (int i = 0; i < times; ++i)
             frm->GLCadencer1Progress(dt, 0);
     }
+    // Waits until every load has ended (pictures go on the wall from the event loop).
+    bool Loaded(int timeoutMs = 20000) { return WaitFor([&] { return !frm->LoadRunning(); }, timeoutMs); }
+    // AddPic, and the picture on the wall.
+    void AddPic(const QString &path) {
+        frm->AddPic(path);
+        EXPECT_TRUE(Loaded());
+    }
     // Writes the hand-off key as a start with these arguments would.
     void StoreParams(const QStringList &args) {
         RegDeleteKey(kRegKeyParams);
@@ -108,10 +179,8 @@ protected:
             RegWriteString(kRegKeyParams, QString("F%1").arg(i + 1), args[i]);
     }
 
-    std::function<void(QWidget *, const QString &)> savedError_, savedInfo_;
+    TestPrompts prompts;
     std::unique_ptr<TfrmMain> frm;
-    QStringList messages;
-    QStringList errors;
 };
 
 } // namespace wall_test

@@ -21,13 +21,13 @@ using orvanta::test::WhenModal;
 
 class AboutTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetShellOpenHandler([this](const QString &t) { opened << t; }); }
-    void TearDown() override { SetShellOpenHandler({}); }
     QStringList opened;
+    // Where the dialogs' links go.
+    std::function<void(const QString &)> open = [this](const QString &t) { opened << t; };
 };
 
 TEST_F(AboutTest, ShowsVersionFoldersAndMemory) {
-    TfrmAbout d("/opt/orvanta/", "/home/u/.local/share/Tamsorel/Orvanta/");
+    TfrmAbout d("/opt/orvanta/", "/home/u/.local/share/Tamsorel/Orvanta/", nullptr, open);
     EXPECT_EQ(d.windowTitle(), "Orvanta");
     EXPECT_EQ(d.size(), QSize(500, 394));
     EXPECT_EQ(TfrmAbout::GetAppVersion(), QString("%1.%2.%3.%4")
@@ -57,7 +57,7 @@ TEST_F(AboutTest, ShowsVersionFoldersAndMemory) {
 }
 
 TEST_F(AboutTest, BandsAndSquarePattern) {
-    TfrmAbout d("/a/", "/b/");
+    TfrmAbout d("/a/", "/b/", nullptr, open);
     d.show();
     const QImage img = d.grab().toImage();
     ASSERT_EQ(img.size(), QSize(500, 394));
@@ -76,7 +76,7 @@ TEST_F(AboutTest, BandsAndSquarePattern) {
 }
 
 TEST_F(AboutTest, LinksOpenTheirPagesAndMail) {
-    TfrmAbout d("/a/", "/b/");
+    TfrmAbout d("/a/", "/b/", nullptr, open);
     d.show();
     for (const char *name : {"lblHomePage", "lblSupportMail", "lblNewsletter"}) {
         auto *link = d.findChild<LinkLabel *>(name);
@@ -115,14 +115,14 @@ TEST_F(AboutTest, ClosesAsCancelOnCloseEscapeAndEnter) {
             ASSERT_NE(qobject_cast<TfrmAbout *>(w), nullptr);
             way.act(w);
         });
-        EXPECT_EQ(ShowAbout("/a/", "/b/"), mrCancel) << way.name;
+        EXPECT_EQ(ShowAbout("/a/", "/b/", nullptr, open), mrCancel) << way.name;
         if (way.aboutOnly)
             continue;
         WhenModal([&way](QWidget *w) {
             ASSERT_NE(qobject_cast<TfrmCreditsTo *>(w), nullptr);
             way.act(w);
         });
-        EXPECT_EQ(ShowCredits(), mrCancel) << way.name;
+        EXPECT_EQ(ShowCredits(nullptr, open), mrCancel) << way.name;
     }
 }
 
@@ -138,23 +138,23 @@ TEST_F(AboutTest, EscapeClosesOnTheReleaseOnly) {
             openAfterPress = w->isVisible();
             SendKey(w, Qt::Key_Escape, false, true);
         });
-        EXPECT_EQ(about ? ShowAbout("/a/", "/b/") : ShowCredits(), mrCancel);
+        EXPECT_EQ(about ? ShowAbout("/a/", "/b/", nullptr, open) : ShowCredits(nullptr, open), mrCancel);
         EXPECT_TRUE(openAfterPress) << about;
     }
 }
 
 TEST_F(AboutTest, SecondShowClosesTheOpenOne) {
     int inner = -1;
-    WhenModal([&](QWidget *) { inner = ShowAbout("/a/", "/b/"); });
-    EXPECT_EQ(ShowAbout("/a/", "/b/"), mrCancel);
+    WhenModal([&](QWidget *) { inner = ShowAbout("/a/", "/b/", nullptr, open); });
+    EXPECT_EQ(ShowAbout("/a/", "/b/", nullptr, [](const QString &) {}), mrCancel);
     EXPECT_EQ(inner, 0);
-    WhenModal([&](QWidget *) { inner = ShowCredits(); });
-    EXPECT_EQ(ShowCredits(), mrCancel);
+    WhenModal([&](QWidget *) { inner = ShowCredits(nullptr, open); });
+    EXPECT_EQ(ShowCredits(nullptr, [](const QString &) {}), mrCancel);
     EXPECT_EQ(inner, 0);
 }
 
 TEST_F(AboutTest, CreditLinksOpenTheirOwnText) {
-    TfrmCreditsTo d;
+    TfrmCreditsTo d(nullptr, open);
     d.show();
     EXPECT_EQ(d.windowTitle(), "Orvanta");
     EXPECT_EQ(d.width(), 520);
@@ -188,7 +188,7 @@ TEST(AboutFocusTest, LosingTheApplicationFocusClosesAboutOnly) {
         Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
         Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
     });
-    EXPECT_EQ(ShowAbout("/a/", "/b/"), mrCancel);
+    EXPECT_EQ(ShowAbout("/a/", "/b/", nullptr, [](const QString &) {}), mrCancel);
 
     WhenModal([](QWidget *w) {
         Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
@@ -197,7 +197,7 @@ TEST(AboutFocusTest, LosingTheApplicationFocusClosesAboutOnly) {
         EXPECT_TRUE(w->isVisible());
         QTest::mouseClick(qobject_cast<TfrmCreditsTo *>(w)->btnClose(), Qt::LeftButton);
     });
-    EXPECT_EQ(ShowCredits(), mrCancel);
+    EXPECT_EQ(ShowCredits(nullptr, [](const QString &) {}), mrCancel);
 }
 
 } // namespace

@@ -18,17 +18,19 @@ using orvanta::test::WhenModal;
 
 const QString kKey = kRegKeyValues;
 
+// An asker for messages that must not be asked at all.
+MsgAnswer NeverAsked(const MsgRequest &) {
+    ADD_FAILURE() << "a silenced message was shown";
+    return {};
+}
+
 class MsgDialogTest : public orvanta::test::UserStateTest {
 protected:
-    void TearDown() override {
-        SetShowMsgHandler({});
-        SetShowDelMsgHandler({});
-    }
     static MsgRequest Request(MsgButtons buttons, int height = 115) {
         return MsgRequest{height, "Question?", buttons, miQuestion, kKey, "MsgTest", "Orvanta"};
     }
-    static int Show(MsgButtons buttons, const QString &value = "MsgTest") {
-        return ShowMsg(115, "Question?", buttons, miQuestion, kKey, value, "Orvanta");
+    static int Show(MsgButtons buttons, const QString &value = "MsgTest", const MsgAsker &ask = RunMsgDialog) {
+        return ShowMsg(115, "Question?", buttons, miQuestion, kKey, value, "Orvanta", ask);
     }
 };
 
@@ -198,37 +200,29 @@ TEST_F(MsgDialogTest, TickedBoxStoresValueNotTheAnswer) {
     EXPECT_EQ(Show(MsgButtons(mbYes | mbNo)), mrNo);
     EXPECT_EQ(RegReadString(kKey, "MsgTest"), "T");
     // From now on the question is answered Yes without being shown.
-    SetShowMsgHandler([](const MsgRequest &) -> MsgAnswer {
-        ADD_FAILURE() << "a silenced message was shown";
-        return {};
-    });
-    EXPECT_EQ(Show(MsgButtons(mbYes | mbNo)), mrYes);
+    EXPECT_EQ(Show(MsgButtons(mbYes | mbNo), "MsgTest", NeverAsked), mrYes);
     EXPECT_EQ(RegReadString(kKey, "MsgTest"), "T");
 }
 
 TEST_F(MsgDialogTest, AnyNonEmptyValueSuppresses) {
-    SetShowMsgHandler([](const MsgRequest &) -> MsgAnswer {
-        ADD_FAILURE() << "a silenced message was shown";
-        return {};
-    });
     struct C { const char *value; MsgButtons buttons; int result; };
     for (const C &c : {C{"T", MsgButtons(mbYes | mbNo), mrYes}, C{"F", MsgButtons(mbYes | mbNo), mrYes},
                        C{"0", mbOK, mrOk}, C{" ", MsgButtons(mbOK | mbCancel), mrOk},
                        C{"false", MsgButtons(mbOK | mbYes), mrYes}}) {
         RegWriteString(kKey, "MsgAny", c.value);
-        EXPECT_EQ(Show(c.buttons, "MsgAny"), c.result) << c.value;
+        EXPECT_EQ(Show(c.buttons, "MsgAny", NeverAsked), c.result) << c.value;
         EXPECT_EQ(RegReadString(kKey, "MsgAny"), c.value);  // nothing written
     }
 }
 
-TEST_F(MsgDialogTest, HandlerSeamAnswersInPlaceOfTheDialog) {
+TEST_F(MsgDialogTest, AnAskerAnswersInPlaceOfTheDialog) {
     MsgRequest seen;
-    SetShowMsgHandler([&](const MsgRequest &r) {
+    const auto ask = [&](const MsgRequest &r) {
         seen = r;
         return MsgAnswer{mrOk, true};
-    });
+    };
     EXPECT_EQ(ShowMsg(141, "Maximum pictures allowed at time: 100\r\n\r\nYou can change this limit from options.",
-                      mbOK, miInformation, kKey, "MsgMaxPicturesAtTime", "Orvanta"),
+                      mbOK, miInformation, kKey, "MsgMaxPicturesAtTime", "Orvanta", ask),
               mrOk);
     EXPECT_EQ(seen.clientHeight, 141);
     EXPECT_EQ(seen.valueName, "MsgMaxPicturesAtTime");
@@ -289,9 +283,10 @@ TEST_F(MsgDialogTest, DeleteMessageShortensLongNames) {
 }
 
 TEST_F(MsgDialogTest, DeleteQuestionAnswersAndSuppression) {
-    auto show = [](bool recycle) {
+    DelMsgAsker ask = RunDelMsgDialog;
+    auto show = [&](bool recycle) {
         return ShowDelMsg(recycle, "/p/beach.jpg", kKey, recycle ? "MsgRecycleWarning" : "MsgDeleteWarning",
-                          "Confirm File Delete");
+                          "Confirm File Delete", ask);
     };
     WhenModal([](QWidget *w) { QTest::mouseClick(qobject_cast<TfrmDelMsg *>(w)->btnYes(), Qt::LeftButton); });
     EXPECT_EQ(show(true), mrYes);
@@ -310,11 +305,11 @@ TEST_F(MsgDialogTest, DeleteQuestionAnswersAndSuppression) {
     EXPECT_EQ(RegReadString(kKey, "MsgRecycleWarning"), "T");
     EXPECT_EQ(RegReadString(kKey, "MsgDeleteWarning"), "");
     int asked = 0;
-    SetShowDelMsgHandler([&](const DelMsgRequest &r) {
+    ask = [&](const DelMsgRequest &r) {
         ++asked;
         EXPECT_FALSE(r.recycleBin);
         return DelMsgAnswer{mrNo, false};
-    });
+    };
     EXPECT_EQ(show(true), mrYes);
     EXPECT_EQ(show(false), mrNo);
     EXPECT_EQ(asked, 1);

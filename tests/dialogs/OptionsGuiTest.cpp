@@ -37,9 +37,6 @@ protected:
     void TearDown() override {
         gVars = TVars();
         SettingsList.clear();
-        SetShellOpenHandler({});
-        SetShowOptionsHandler({});
-        SetChooseFolderHandler({});
     }
     template <class T> static T *Control(TfrmOptions &d, const char *key) {
         auto *w = qobject_cast<T *>(d.OptionControl(QLatin1String(key)));
@@ -338,7 +335,6 @@ TEST_F(OptionsDialogTest, RunBoxWritesTheLogonEntryOnApply) {
 TEST_F(OptionsDialogTest, EscapeClosesAsCancelFromEveryKindOfControl) {
     for (const char *key : {"cmbDefaultFilter", "trkPictureGamma", "spnSlideChangeTime", "chkShowExit",
                             "edtRunAtStartUpFolder", "lbMenu"}) {
-        SetShowOptionsHandler({});
         WhenModal([key](QWidget *w) {
             auto *d = qobject_cast<TfrmOptions *>(w);
             ASSERT_NE(d, nullptr);
@@ -427,11 +423,10 @@ TEST_F(OptionsDialogTest, BrowseSetsTheFolderFieldThroughTheChooser) {
                        C{"/srv/pictures/", "", "/srv/pictures/", false}, C{"/a/", "/a", "/a/", false}}) {
         SettingsList = {QString("edtRunAtStartUpFolder=") + c.stored};
         QStringList starts;
-        SetChooseFolderHandler([&](const QString &start) {
+        TfrmOptions d(nullptr, {}, [&](const QString &start) {
             starts << start;
             return QString(c.chosen);
         });
-        TfrmOptions d;
         d.findChild<QPushButton *>("btnBrowseFolder")->click();
         EXPECT_EQ(starts, QStringList{c.stored}) << c.chosen;
         EXPECT_EQ(Control<QLineEdit>(d, "edtRunAtStartUpFolder")->text(), c.field) << c.chosen;
@@ -441,21 +436,20 @@ TEST_F(OptionsDialogTest, BrowseSetsTheFolderFieldThroughTheChooser) {
 
 TEST_F(OptionsDialogTest, HelpOpensTheHelpPage) {
     QStringList opened;
-    SetShellOpenHandler([&](const QString &t) { opened << t; });
-    TfrmOptions d;
+    TfrmOptions d(nullptr, {}, {}, [&](const QString &t) { opened << t; });
     d.btnHelp()->click();
     EXPECT_EQ(opened, QStringList{"https://www.tamsorel.com/orvanta.php#help"});
 }
 
 TEST_F(OptionsDialogTest, ShowOptionsWhileOpenClosesTheOpenOneAsCancel) {
     int inner = -1;
-    SetShowOptionsHandler([&](TfrmOptions &d) {
-        d.show();
-        inner = ShowOptions();
-        EXPECT_FALSE(d.isVisible());
-        return d.result();
-    });
-    EXPECT_EQ(ShowOptions(), mrCancel);
+    EXPECT_EQ(ShowOptions(nullptr, {}, [&](TfrmOptions &d) {
+                  d.show();
+                  inner = ShowOptions();
+                  EXPECT_FALSE(d.isVisible());
+                  return d.result();
+              }),
+              mrCancel);
     EXPECT_EQ(inner, 0);
 }
 

@@ -2,7 +2,6 @@
 #include "dialogs/StdMessages.h"
 
 #include "settings/gRegistry.h"
-#include "util/ShellOps.h"
 
 #include "DialogTestSupport.h"
 #include "TestEnv.h"
@@ -31,9 +30,26 @@ QByteArray ReadFile(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// The message boxes a file operation asks for, recorded and answered No.
+class RecordingPrompts : public FilePrompts {
+public:
+    std::vector<std::pair<char, QString>> shown;
+    void ShowPlainMessage(const QString &text) override { shown.emplace_back('p', text); }
+    void ShowErrorMessage(const QString &text) override { shown.emplace_back('e', text); }
+    bool AskWarningYesNo(const QString &text) override {
+        shown.emplace_back('w', text);
+        return false;
+    }
+};
+
+// The last save's folder as the main window keeps it: "SP" in the registry.
+SaveFolderMemory SPMemory() {
+    return {[] { return RegReadString(kRegKeyValues, "SP"); },
+            [](const QString &folder) { RegWriteString(kRegKeyValues, "SP", folder); }};
+}
+
 class SaveSendTest : public orvanta::test::UserStateTest {
 protected:
-    void TearDown() override { SetStdMessageHandler({}); }
     orvanta::test::TempDir tmp;
 };
 
@@ -58,51 +74,43 @@ TEST_F(SaveSendTest, SaveDialogIsSetUpAndItsChoiceIsCopied) {
         name->setText("copy");  // the default extension is added
         QMetaObject::invokeMethod(dlg, "accept");
     });
-    EXPECT_TRUE(SavePictureAsDialog(src, nullptr));
+    RecordingPrompts prompts;
+    EXPECT_TRUE(SavePictureAs(
+        src, SPMemory(), [](const SaveDialogSetup &setup) { return ChooseSaveFile(setup, nullptr); }, prompts));
     EXPECT_EQ(ReadFile(out + "/copy.JPG"), "sand");
     EXPECT_EQ(RegReadString(kRegKeyValues, "SP"), out + "/");
+    EXPECT_TRUE(prompts.shown.empty());
 }
 
-TEST_F(SaveSendTest, MessagesGoThroughTheMessageBoxes) {
-    std::vector<std::pair<StdMessageKind, QString>> shown;
-    SetStdMessageHandler([&](StdMessageKind k, const QString &t) {
-        shown.emplace_back(k, t);
-        return mrNo;
-    });
-    EXPECT_FALSE(SavePictureAsDialog(tmp.file("missing.jpg"), nullptr));
+TEST_F(SaveSendTest, FileOperationsAskThroughTheirPrompts) {
+    RecordingPrompts prompts;
+    EXPECT_FALSE(SavePictureAs(tmp.file("missing.jpg"), SPMemory(), [](const SaveDialogSetup &) { return QString("x"); },
+                               prompts));
     const QString src = tmp.file("beach.jpg");
     WriteFile(src, "new");
     const QString dest = dirs.home() + "/Pictures/beach.jpg";
     WriteFile(dest, "old");
-    EXPECT_FALSE(SendPictureToFolder(src, SendTarget::MyPictures));
+    EXPECT_FALSE(SendToFolder(src, SendTarget::MyPictures, prompts));
     EXPECT_EQ(ReadFile(dest), "old");
-    ShowFileInUseError("Cannot delete", src);
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].first, StdMessageKind::Plain);
-    EXPECT_EQ(shown[0].second, "Cannot execute action, source file not found!");
-    EXPECT_EQ(shown[1].first, StdMessageKind::WarningYesNo);
-    EXPECT_EQ(shown[1].second, dest + " already exists.\r\nDo you want to replace it?");
-    EXPECT_EQ(shown[2].first, StdMessageKind::Error);
-    EXPECT_TRUE(shown[2].second.startsWith("Cannot delete beach: It is being used by another person or program.\r\n\r\n"));
+    ShowFileInUseError("Cannot delete", src, prompts);
+    ASSERT_EQ(prompts.shown.size(), 3u);
+    EXPECT_EQ(prompts.shown[0].first, 'p');
+    EXPECT_EQ(prompts.shown[0].second, "Cannot execute action, source file not found!");
+    EXPECT_EQ(prompts.shown[1].first, 'w');
+    EXPECT_EQ(prompts.shown[1].second, dest + " already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(prompts.shown[2].first, 'e');
+    EXPECT_TRUE(prompts.shown[2].second.startsWith("Cannot delete beach: It is being used by another person or program.\r\n\r\n"));
 }
 
-TEST_F(SaveSendTest, WebBrowserAndMailRecipient) {
-    QStringList opened, shown;
-    SetShellOpenHandler([&](const QString &t) { opened << t; });
-    SetStdMessageHandler([&](StdMessageKind, const QString &t) {
-        shown << t;
-        return mrOk;
-    });
+TEST_F(SaveSendTest, PictureFileUrlsAreEncodedAndMissingFilesAreTold) {
+    RecordingPrompts prompts;
     const QString src = tmp.file("my beach.jpg");
     WriteFile(src, "x");
-    EXPECT_TRUE(SendPictureToWebBrowser(src));
-    EXPECT_TRUE(SendPictureToMailRecipient(src));
-    EXPECT_FALSE(SendPictureToWebBrowser(tmp.file("gone.jpg")));
-    EXPECT_FALSE(SendPictureToMailRecipient(tmp.file("gone.jpg")));
-    SetShellOpenHandler({});
-    const QString url = "file://" + QString(QUrl::toPercentEncoding(src, "/"));
-    EXPECT_EQ(opened, QStringList({url, "mailto:?subject=my beach.jpg&Body=" + url}));
-    EXPECT_EQ(shown, QStringList({kSourceFileNotFound, kSourceFileNotFound}));
+    EXPECT_EQ(PictureFileUrl(src, prompts), "file://" + QString(QUrl::toPercentEncoding(src, "/")));
+    EXPECT_EQ(PictureFileUrl(tmp.file("gone.jpg"), prompts), "");
+    EXPECT_EQ(PictureFileUrl(tmp.path(), prompts), "");  // a folder is no picture file
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[0].second, kSourceFileNotFound);
 }
 
 TEST_F(SaveSendTest, RealMessageBoxes) {

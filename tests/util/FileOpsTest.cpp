@@ -40,6 +40,10 @@ QByteArray ReadFile(const QString &path) {
 }
 
 QString StoredSP() { return RegReadString(kRegKeyValues, "SP"); }
+// The memory of the last save as the main window keeps it: "SP" in the registry.
+SaveFolderMemory SPMemory() {
+    return {[] { return StoredSP(); }, [](const QString &folder) { RegWriteString(kRegKeyValues, "SP", folder); }};
+}
 
 class FileOpsTest : public orvanta::test::UserStateTest {
 protected:
@@ -71,7 +75,7 @@ TEST_F(FileOpsTest, SaveAsCopiesAndStoresFolder) {
     const QString target = tmp.file("out/copy.JPG");
     QDir().mkpath(tmp.file("out"));
     SaveDialogSetup seen;
-    const bool copied = SavePictureAs(src, [&](const SaveDialogSetup &s) { seen = s; return target; }, prompts);
+    const bool copied = SavePictureAs(src, SPMemory(), [&](const SaveDialogSetup &s) { seen = s; return target; }, prompts);
     EXPECT_TRUE(copied);
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(ReadFile(target), "picture bytes");
@@ -90,7 +94,7 @@ TEST_F(FileOpsTest, SaveAsStoresFolderEvenWhenCopyFails) {
     // A folder stands where the chosen file would go: the copy cannot replace it.
     const QString target = tmp.file("dest/blocked.jpg");
     QDir().mkpath(target);
-    EXPECT_FALSE(SavePictureAs(src, [&](const SaveDialogSetup &) { return target; }, prompts));
+    EXPECT_FALSE(SavePictureAs(src, SPMemory(), [&](const SaveDialogSetup &) { return target; }, prompts));
     EXPECT_EQ(StoredSP(), tmp.file("dest") + "/");
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].kind, 'e');
@@ -103,7 +107,7 @@ TEST_F(FileOpsTest, SaveAsCancelledLeavesSPAlone) {
     RegWriteString(kRegKeyValues, "SP", tmp.path() + "/");
     const QString src = tmp.file("a.png");
     WriteFile(src, "x");
-    EXPECT_FALSE(SavePictureAs(src, [](const SaveDialogSetup &) { return QString(); }, prompts));
+    EXPECT_FALSE(SavePictureAs(src, SPMemory(), [](const SaveDialogSetup &) { return QString(); }, prompts));
     EXPECT_EQ(StoredSP(), tmp.path() + "/");
     EXPECT_TRUE(prompts.shown.empty());
 }
@@ -111,7 +115,7 @@ TEST_F(FileOpsTest, SaveAsCancelledLeavesSPAlone) {
 TEST_F(FileOpsTest, MissingSourceShowsMessageAndChangesNothing) {
     const QString src = tmp.file("gone.jpg");
     bool asked = false;
-    EXPECT_FALSE(SavePictureAs(src, [&](const SaveDialogSetup &) { asked = true; return tmp.file("t.jpg"); }, prompts));
+    EXPECT_FALSE(SavePictureAs(src, SPMemory(), [&](const SaveDialogSetup &) { asked = true; return tmp.file("t.jpg"); }, prompts));
     EXPECT_FALSE(asked);
     EXPECT_EQ(StoredSP(), "");
     EXPECT_FALSE(CopyPictureFile(src, tmp.file("t.jpg"), prompts));
@@ -140,10 +144,10 @@ TEST_F(FileOpsTest, SaveDialogStartsInStoredOrPicturesFolder) {
     for (const C &c : {C{existing, existing}, C{"", pictures}, C{"   ", pictures},
                        C{tmp.file("deleted") + "/", pictures}}) {
         RegWriteString(kRegKeyValues, "SP", c.sp);
-        EXPECT_EQ(PrepareSaveDialog(src).initialFolder, c.expected) << c.sp.toStdString();
+        EXPECT_EQ(PrepareSaveDialog(src, RegReadString(kRegKeyValues, "SP")).initialFolder, c.expected) << c.sp.toStdString();
     }
     // No extension: the filter is made of the literals alone and there is no default extension.
-    const SaveDialogSetup s = PrepareSaveDialog(src);
+    const SaveDialogSetup s = PrepareSaveDialog(src, RegReadString(kRegKeyValues, "SP"));
     EXPECT_EQ(s.filter, " image (*.)|*.");
     EXPECT_EQ(s.defaultExtension, "");
 }

@@ -11,27 +11,20 @@
 
 namespace {
 
-class ShellOpsTest : public orvanta::test::UserStateTest {
-protected:
-    void SetUp() override { SetShellOpenHandler([this](const QString &t) { opened.push_back(t); }); }
-    void TearDown() override { SetShellOpenHandler({}); }
-    QStringList opened;
-};
+class ShellOpsTest : public orvanta::test::UserStateTest {};
 
 TEST_F(ShellOpsTest, ComposeMailJoinsWithoutEscaping) {
-    ComposeMail("", "", "");
-    ComposeMail("", "Orvanta...", ProductSiteLink(kPathHomePage));
-    ComposeMail(kSupportMailAddress, "a b&c", "x?y");
-    ASSERT_EQ(opened.size(), 3);
-    EXPECT_EQ(opened[0], "mailto:?subject=&Body=");
-    EXPECT_EQ(opened[1], "mailto:?subject=Orvanta...&Body=https://www.tamsorel.com/orvanta.php");
-    EXPECT_EQ(opened[2], "mailto:support@tamsorel.com?subject=a b&c&Body=x?y");
+    EXPECT_EQ(ComposeMailText("", "", ""), "mailto:?subject=&Body=");
+    EXPECT_EQ(ComposeMailText("", "Orvanta...", ProductSiteLink(kPathHomePage)),
+              "mailto:?subject=Orvanta...&Body=https://www.tamsorel.com/orvanta.php");
+    EXPECT_EQ(ComposeMailText(kSupportMailAddress, "a b&c", "x?y"), "mailto:support@tamsorel.com?subject=a b&c&Body=x?y");
 }
 
-TEST_F(ShellOpsTest, ShellOpenPassesTextUnchanged) {
-    ShellOpen(ProductSiteLink(kPathProgramHelp));
-    ShellOpen("/tmp/some picture.jpg");
-    EXPECT_EQ(opened, QStringList({"https://www.tamsorel.com/orvanta.php#help", "/tmp/some picture.jpg"}));
+TEST_F(ShellOpsTest, ShellOpenHandsLinksAsTheyAreAndPathsAsFiles) {
+    EXPECT_EQ(ShellOpenUrl(ProductSiteLink(kPathProgramHelp)), QUrl("https://www.tamsorel.com/orvanta.php#help"));
+    EXPECT_EQ(ShellOpenUrl("mailto:?subject=a b&Body=c").scheme(), "mailto");
+    EXPECT_EQ(ShellOpenUrl("/tmp/some picture.jpg"), QUrl::fromLocalFile("/tmp/some picture.jpg"));
+    EXPECT_EQ(ShellOpenUrl("C:picture.jpg").scheme(), "file");  // one letter is no scheme
 }
 
 TEST_F(ShellOpsTest, TempFolderEndsWithSlash) {
@@ -110,7 +103,6 @@ TEST_F(ShellOpsTest, WebBrowserCommandFollowsTheDefaultBrowserEntry) {
 }
 
 TEST_F(ShellOpsTest, OpenInWebBrowserStartsTheBrowserWithTheUrl) {
-    SetShellOpenHandler({});
     const QString out = dirs.root() + "/browser-args.txt";
     const QString script = dirs.root() + "/browser.sh";
     QFile f(script);

@@ -1,8 +1,9 @@
 #pragma once
 // The picture material: a texture material made from a texture map with the picture-quality
-// settings. Lives in the application layer because it joins the picture and the scene layers.
+// settings. Lives with the loader because it joins the picture and the scene layers.
 
 #include "picture/Bitmap32.h"
+#include "picture/TextureMap.h"
 #include "scene/GLTexture.h"
 
 #include <QString>
@@ -18,6 +19,8 @@ struct PictureMaterialSettings {
 
 // The settings of gVars as the picture material reads them.
 PictureMaterialSettings CurrentPictureMaterialSettings();
+// The picture-quality settings of gVars that shape a texture map.
+TextureMapSettings CurrentTextureMapSettings();
 
 // Adds a picture material named Name (made unique by the library) holding a copy of Map, and
 // returns the name the library keeps it under.

@@ -1,7 +1,7 @@
 // Preparing a picture for the wall: a photo decoded reduced keeps its full size for the HUD and
 // the plane, and its map is the mirrored map of the full picture.
 
-#include "app/PicturePreparation.h"
+#include "loader/PicturePreparation.h"
 #include "picture/PictureLoader.h"
 
 #include "PictureCompare.h"

@@ -2,12 +2,14 @@
 // Preparing one picture for the wall: decode (with retries under other extensions through
 // working copies), the placeholder pictures, mirroring and the texture map. A pure function of
 // the path, the picture-quality settings and the work folder: no scene, no OpenGL, safe on
-// any thread. Attaching the result to the wall is the main window's job.
+// any thread. Attaching the result to the wall is the wall's job, on the user-interface thread.
 
 #include "picture/Bitmap32.h"
 #include "picture/TextureMap.h"
 
 #include <QString>
+
+#include <atomic>
 
 struct PreparedPicture {
     QString Path;            // as given
@@ -18,12 +20,16 @@ struct PreparedPicture {
     int PixelHeight = 0;
     bool Failed = false;     // every attempt failed: the "Cannot load" placeholder is shown
     QString FirstError;      // the message of the first failed attempt
+    bool Cancelled = false;  // given up on request between attempts: nothing usable
 };
 
 // The number of decode attempts: the file itself, then copies under rows 0..40 of the format table.
 constexpr int kDecodeAttempts = 42;
 
-PreparedPicture PreparePicture(const QString &path, const TextureMapSettings &settings);
+// With cancel set (by another thread) the attempts stop at the next attempt boundary and the
+// result is marked Cancelled.
+PreparedPicture PreparePicture(const QString &path, const TextureMapSettings &settings,
+                               const std::atomic<bool> *cancel = nullptr);
 
 // The two placeholder pictures (512 x 256, not mirrored).
 void DrawCannotLoadPlaceholder(TBitmap32 &bitmap, const QString &path, const QString &error);

@@ -1,4 +1,4 @@
-#include "app/FolderList.h"
+#include "loader/FolderList.h"
 
 #include "picture/PictureFormats.h"
 #include "util/gUtils.h"

@@ -1,4 +1,4 @@
-#include "app/PicturePreparation.h"
+#include "loader/PicturePreparation.h"
 
 #include "picture/PictureFormats.h"
 #include "picture/PictureLoader.h"
@@ -35,12 +35,6 @@ void PlaceholderToMap(TBitmap32 &bitmap, TBitmap32 &map) {
     std::copy(bitmap.Bits(), bitmap.Bits() + size_t(bitmap.Width()) * size_t(bitmap.Height()), map.Bits());
 }
 
-QString MessageOf(const std::exception &e) {
-    if (auto *o = dynamic_cast<const OrvantaError *>(&e))
-        return o->Message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 // A private folder per preparation inside the work folder, so pictures of the same file name
 // from different folders, prepared side by side, never share a working copy.
 QString JobFolder() {
@@ -65,7 +59,8 @@ void DrawNoPreviewPlaceholder(TBitmap32 &bitmap, const QString &path) {
                           ExtractFileName(path) + QStringLiteral("\r\n\r\nNo preview available."));
 }
 
-PreparedPicture PreparePicture(const QString &path, const TextureMapSettings &settings) {
+PreparedPicture PreparePicture(const QString &path, const TextureMapSettings &settings,
+                               const std::atomic<bool> *cancel) {
     PreparedPicture out;
     out.Path = path;
     // The full-size picture is the largest buffer of a load. Each worker keeps its own between
@@ -137,6 +132,11 @@ PreparedPicture PreparePicture(const QString &path, const TextureMapSettings &se
             }
             ++attempt;
         }
+        if (cancel && *cancel) {
+            // Nobody waits for this picture any more: no further attempts, no placeholder.
+            out.Cancelled = true;
+            break;
+        }
     } while (failed && attempt < kDecodeAttempts);
 
     if (!workingCopy.isEmpty() && QFileInfo::exists(workingCopy))
@@ -144,6 +144,8 @@ PreparedPicture PreparePicture(const QString &path, const TextureMapSettings &se
     if (!jobFolder.isEmpty())
         QDir().rmdir(jobFolder);
 
+    if (out.Cancelled)
+        return out;
     try {
         if (failed && !placeholderDrawn) {
             // The attempts ended early (no working copy could be made): show the failure.
