@@ -256,6 +256,10 @@ private:
     HeldKeys HeldNow() const;
     // A load plan with the current picture-quality settings and limit.
     LoadPlan NewPlan() const;
+    // The pictures of folders or a drop as one plan: the start-of-load step before the first,
+    // progress over them all, the last one selected and the wall framed at the end (an empty
+    // list: a plan that does nothing).
+    LoadPlan FolderPlan(const QStringList &files);
     // A load of several files as one plan, with progress over them and the end-of-load
     // selection and framing.
     void LoadFiles(const QStringList &files, StartOfLoadMode startOfLoad);

@@ -42,6 +42,16 @@ LoadPlan TfrmMain::NewPlan() const {
     return plan;
 }
 
+LoadPlan TfrmMain::FolderPlan(const QStringList &files) {
+    LoadPlan plan = NewPlan();
+    if (files.isEmpty())
+        return plan;
+    for (int k = 0; k < files.size(); ++k)
+        plan.Items.append(LoadItem{files[k], k + 1, int(files.size()), k == 0});
+    plan.Finish = [this](LoadEnd) { SelectLastAndFrame(); };
+    return plan;
+}
+
 void TfrmMain::SelectLastAndFrame() {
     SelectObjectByChild(PictureCount() - 1);
     ZoomAll();
@@ -283,13 +293,7 @@ void TfrmMain::DropFileTargetSceneDrop(const QStringList &paths) {
             else if (kind == 1 && IsPictureFile(p))
                 files.append(p);
         }
-        LoadPlan plan = NewPlan();
-        if (files.isEmpty())
-            return plan;
-        for (int k = 0; k < files.size(); ++k)
-            plan.Items.append(LoadItem{files[k], k + 1, int(files.size()), k == 0});
-        plan.Finish = [this](LoadEnd) { SelectLastAndFrame(); };
-        return plan;
+        return FolderPlan(files);
     });
 }
 
@@ -312,16 +316,10 @@ void TfrmMain::AddFolderFile(const QString &folder, const QString &baseName, con
 void TfrmMain::LoadStartUpFolder() {
     // Runs after the command line's load: only a wall that is still empty gets the folder.
     loader_->Enqueue([this] {
-        LoadPlan plan = NewPlan();
         const QString folder = StartUpFolderOption();
         if (PictureCount() > 0 || folder.isEmpty())
-            return plan;
-        const QStringList files = CollectFolderPictures(folder, RecursiveBrowseOption());
-        for (int k = 0; k < files.size(); ++k)
-            plan.Items.append(LoadItem{files[k], k + 1, int(files.size()), k == 0});
-        if (!files.isEmpty())
-            plan.Finish = [this](LoadEnd) { SelectLastAndFrame(); };
-        return plan;
+            return NewPlan();
+        return FolderPlan(CollectFolderPictures(folder, RecursiveBrowseOption()));
     });
 }
 

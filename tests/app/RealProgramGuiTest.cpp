@@ -50,6 +50,18 @@ protected:
         return WaitFor([&] { return HasWindowTitled(p, caption); }, timeoutMs);
     }
     QString WorkRoot() const { return dirs.runtime() + "/Orvanta"; }
+    // SIGTERM ends the program within two seconds with exit code 0, and its work folder is gone.
+    void ExpectCleanEndOnTerminate(QProcess *p) {
+        QElapsedTimer clock;
+        clock.start();
+        Terminate(p);
+        ASSERT_TRUE(WaitFor([&] { return p->state() == QProcess::NotRunning; }, 5000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_FALSE(QFileInfo::exists(WorkRoot())) << "the work folder is left behind";
+        RegDeleteValue(kRegKeyValues, "ProgramLocation");  // the next start writes it anew
+    }
 };
 
 // Closing while a handed-over picture is being prepared: the process ends with exit code 0
@@ -64,15 +76,7 @@ TEST_F(RealProgram, ClosingWhileAHandedOverPictureIsPreparedEndsWithZero) {
         ASSERT_TRUE(WaitUntilRunning(p));
         HandOver({round % 2 ? big : empty});
         QTest::qWait(round * 50);
-        QElapsedTimer clock;
-        clock.start();
-        Terminate(p);
-        ASSERT_TRUE(WaitFor([&] { return p->state() == QProcess::NotRunning; }, 5000));
-        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p->exitCode(), 0);
-        EXPECT_LT(clock.elapsed(), 2000);
-        EXPECT_FALSE(QFileInfo::exists(WorkRoot())) << "the work folder is left behind";
-        RegDeleteValue(kRegKeyValues, "ProgramLocation");
+        ExpectCleanEndOnTerminate(p);
     }
 }
 
@@ -88,15 +92,7 @@ TEST_F(RealProgram, ClosingDuringALoadOfFiftyPhotosEndsWithZeroEveryTime) {
         QProcess *p = Start({folder});
         ASSERT_TRUE(WaitUntilRunning(p));
         QTest::qWait(100 + round * 150);
-        QElapsedTimer clock;
-        clock.start();
-        Terminate(p);
-        ASSERT_TRUE(WaitFor([&] { return p->state() == QProcess::NotRunning; }, 5000));
-        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p->exitCode(), 0);
-        EXPECT_LT(clock.elapsed(), 2000);
-        EXPECT_FALSE(QFileInfo::exists(WorkRoot()));
-        RegDeleteValue(kRegKeyValues, "ProgramLocation");
+        ExpectCleanEndOnTerminate(p);
     }
 }
 
