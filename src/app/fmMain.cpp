@@ -49,13 +49,6 @@ TGLColor ColorFromOption(int32_t color) {
 
 } // namespace
 
-template <class T> T *TfrmMain::MakeNode(TGLBaseSceneObject *parent, const QString &name) {
-    T *node = new T(&components_);
-    parent->AppendChild(node);
-    node->SetName(name);
-    return node;
-}
-
 TfrmMain::TfrmMain(UserPrompts *prompts, QWidget *parent) : QWidget(parent) {
     if (!prompts) {
         ownPrompts_ = std::make_unique<DialogPrompts>(this);
@@ -74,7 +67,8 @@ TfrmMain::TfrmMain(UserPrompts *prompts, QWidget *parent) : QWidget(parent) {
     // Only the 3D view takes drops; the rest of the window refuses them.
     setAcceptDrops(false);
     CreateComponents();
-    CreateSceneTree();
+    BuildMainScene(*this, *GLScene1, components_, *GLWindowsBitmapFont1, *GLWindowsBitmapFont2, *GLMatLib2);
+    GLSceneViewer1->SetCamera(GLCamera1);
     CreateRooms();
     FormCreate();
 }
@@ -138,7 +132,9 @@ void TfrmMain::CreateComponents() {
     GLCadencer1->SetMode(cmApplicationIdle);
     GLCadencer1->OnProgress = [this](TGLCadencer *, double dt, double t) { GLCadencer1Progress(dt, t); };
 
-    CreatePopupMenu();
+    BuildMainMenu(*this, this, components_);
+    GLSceneViewer1->SetPopupMenu(PopupMenu1);
+    ConnectMenu();
 
     auto timer = [this](QTimer *&t, const char *name, int interval, bool singleShot) {
         t = new QTimer(this);
@@ -165,94 +161,10 @@ void TfrmMain::CreateComponents() {
             [this](Qt::MouseButton, Qt::KeyboardModifiers, int, int) { GLSceneViewer1DblClick(); });
 }
 
-void TfrmMain::CreateSceneTree() {
-    TGLBaseSceneObject *root = GLScene1->Objects();
-    GLSkyDome1 = MakeNode<TGLSkyDome>(root, QStringLiteral("GLSkyDome1"));
-    BuildMainSkyDome(*GLSkyDome1);
-
-    GLDummyScene1 = MakeNode<TGLDummyCube>(root, QStringLiteral("GLDummyScene1"));
-    GLDummyScene1->SetCubeSize(5);
-    GLDummyScene1->Direction().SetVector(0, 0.17364818f, 0.98480773f);
-    GLDummyScene1->Up().SetVector(0, 0.98480773f, -0.17364818f);
-    GLDummyScene1->SetPitchAngle(10);
-
-    GLSelection = MakeNode<TGLAnnulus>(GLDummyScene1, QStringLiteral("GLSelection"));
-    GLSelection->SetVisible(false);
-    BuildSelectionRing(*GLSelection);
-
-    DCTarget = MakeNode<TGLDummyCube>(GLDummyScene1, QStringLiteral("DCTarget"));
-    DCTarget->SetVisible(false);
-    DCTarget->SetCubeSize(5);
-    GLDummyText = MakeNode<TGLDummyCube>(GLDummyScene1, QStringLiteral("GLDummyText"));
-    GLDummyText->SetCubeSize(1);
-    GLDummyColumns = MakeNode<TGLDummyCube>(GLDummyScene1, QStringLiteral("GLDummyColumns"));
-    GLDummyColumns->SetCubeSize(20);
-
-    auto hud = [this](const char *name, float x, float y, const QString &text, TGLWindowsBitmapFont *font,
-                      TAlignment alignment, TTextLayout layout) {
-        auto *node = MakeNode<TGLHUDText>(GLDummyScene1, QString::fromLatin1(name));
-        node->Position().SetPoint(x, y, 0);
-        node->SetBitmapFont(font);
-        node->SetAlignment(alignment);
-        node->SetLayout(layout);
-        node->SetText(text);
-        return node;
-    };
-    TGLWindowsBitmapFont *f1 = GLWindowsBitmapFont1.get(), *f2 = GLWindowsBitmapFont2.get();
-    GLHUDtextPath = hud("GLHUDtextPath", 0, 10, QString(), f1, taCenter, tlTop);
-    GLHUDtextPath->Scale().SetVector(0.6f, 1, 1);
-    GLHUDTextExit = hud("GLHUDTextExit", 798, 32, QStringLiteral("EXIT"), f1, taRightJustify, tlTop);
-    GLHUDTextExit->SetRotation(-45);
-    GLHUDTextSize = hud("GLHUDTextSize", 165, 450, QString(), f1, taCenter, tlBottom);
-    GLHUDTextSize->Scale().SetVector(1, 2, 1);
-    GLHUDTextLogo = hud("GLHUDTextLogo", 400, 300, QString(), f2, taCenter, tlCenter);
-    GLHUDTextLogo->SetModulateColor({1, 1, 1, 0.5f});
-    GLHUDTextLoading = hud("GLHUDTextLoading", 5, 10, QStringLiteral("Loading..."), f1, taLeftJustify, tlTop);
-    GLHUDTextLoading->SetVisible(false);
-    GLHUDTextLoading->Scale().SetVector(0.6f, 1, 1);
-    GLHUDTextFck = hud("GLHUDTextFck", -20, -20, QStringLiteral("X"), f1, taLeftJustify, tlTop);
-
-    GLDummyKeys = MakeNode<TGLDummyCube>(GLDummyScene1, QStringLiteral("GLDummyKeys"));
-    GLDummyKeys->SetCubeSize(1);
-    const float spritePos[kScreenButtons][2] = {{100, 256}, {60, 256}, {20, 256}, {20, 215},
-                                                {20, 174},  {60, 215}, {100, 215}};
-    for (int i = 0; i < kScreenButtons; ++i) {
-        GLHUDSprite[i] = MakeNode<TGLHUDSprite>(GLDummyKeys, QStringLiteral("GLHUDSprite%1").arg(i + 1));
-        GLHUDSprite[i]->Position().SetPoint(spritePos[i][0], spritePos[i][1], 0);
-        GLHUDSprite[i]->SetWidth(40);
-        GLHUDSprite[i]->SetHeight(40);
-        GLHUDSprite[i]->Material().SetMaterialLibrary(GLMatLib2.get());
-        GLHUDSprite[i]->Material().SetLibMaterialName(GLMatLib2->Materials().Items(i)->Name());
-    }
-
-    GLDummyExtens = MakeNode<TGLDummyCube>(GLDummyScene1, QStringLiteral("GLDummyExtens"));
-    GLDummyExtens->SetVisible(false);
-    GLDummyExtens->SetCubeSize(1);
-
-    GLCamera1 = MakeNode<TGLCamera>(GLDummyScene1, QStringLiteral("GLCamera1"));
-    GLCamera1->SetDepthOfView(2048);
-    GLCamera1->SetFocalLength(25);
-    GLCamera1->SetTargetObject(DCTarget);
-    GLCamera1->Position().SetPoint(0, 0, -20);
-    GLCamera1->Direction().SetVector(0, 0, 1);
-    GLCamera1->Up().SetVector(0, 1, 0);
-    GLSceneViewer1->SetCamera(GLCamera1);
-}
-
 void TfrmMain::CreateRooms() {
     wall_ = std::make_unique<PictureWall>(*GLScene1, *GLDummyColumns, *GLMatLib1);
     navigator_ = std::make_unique<Navigator>(Navigator::Nodes{GLCamera1, DCTarget, GLDummyExtens, GLDummyColumns}, *wall_);
-    Overlay::Nodes hud;
-    hud.path = GLHUDtextPath;
-    hud.exit = GLHUDTextExit;
-    hud.size = GLHUDTextSize;
-    hud.logo = GLHUDTextLogo;
-    hud.loading = GLHUDTextLoading;
-    for (int i = 0; i < kScreenButtons; ++i)
-        hud.buttons[i] = GLHUDSprite[i];
-    hud.buttonMaterials = GLMatLib2.get();
-    hud.ring = GLSelection;
-    overlay_ = std::make_unique<Overlay>(hud);
+    overlay_ = std::make_unique<Overlay>(OverlayNodes(*GLMatLib2));
     screenModes_ = std::make_unique<ScreenModes>(*this, *prompts_);
     screenModes_->Switched = [this] {
         mniFullScreen->setChecked(IsFullScreen());
@@ -280,7 +192,7 @@ void TfrmMain::FormCreate() {
     GLSceneViewer1->show();
     PluginLoader().FindPluginDecoders(ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramFolder);
 
-    SetMenuShortcutLabels();
+    SetMenuShortcutLabels(*this);
 
     if (!gVars.chkMultiSessions) {
         if (QScreen *screen = QGuiApplication::primaryScreen()) {

@@ -11,6 +11,8 @@
 //                       reload, folder steps) and what the loader asks of the window
 //   fmMainCommands.cpp  context menu, options, delete, save and send, links, picture tools
 
+#include "app/MainMenu.h"
+#include "app/MainScene.h"
 #include "app/Navigator.h"
 #include "app/Overlay.h"
 #include "app/PictureWall.h"
@@ -45,12 +47,7 @@ class TGLHUDSprite;
 class TGLWindowsBitmapFont;
 struct DroppedItems;
 
-// When a load of several files runs the start-of-load step (remember the folder, empty the
-// wall unless Ctrl is held): before its first picture file (folders, drops), or only when its
-// first file is a picture file (the open dialog).
-enum class StartOfLoadMode { BeforeFirstPicture, IfFirstIsPicture };
-
-class TfrmMain : public QWidget, private LoaderHost {
+class TfrmMain : public QWidget, public MainSceneNodes, public MainMenuEntries, private LoaderHost {
     Q_OBJECT
 public:
     // prompts: who asks the user (the real dialogs when none is given); it must outlive the window.
@@ -65,39 +62,12 @@ public:
     std::unique_ptr<TGLMaterialLibrary> GLMatLib2;
     std::unique_ptr<TGLWindowsBitmapFont> GLWindowsBitmapFont1;
     std::unique_ptr<TGLWindowsBitmapFont> GLWindowsBitmapFont2;
-    QMenu *PopupMenu1 = nullptr;
-    QMenu *mniTools = nullptr, *mniSendTo = nullptr, *mniSetasWallpaper = nullptr, *mniHelp = nullptr,
-          *mniMore = nullptr;
-    QAction *mniBrowsePicture = nullptr, *mniBrowseFolder = nullptr, *mniNext = nullptr, *mniPrevious = nullptr,
-            *mniStartSlideShow = nullptr, *mniZoomAll = nullptr, *mniFullScreen = nullptr, *mniRotate = nullptr,
-            *mniMirror = nullptr, *mniTile = nullptr, *mniRemovePicture = nullptr, *mniRemoveAllPictures = nullptr,
-            *mniCopyTo = nullptr, *mniDesktop = nullptr, *mniMyDocuments = nullptr, *mniMyPictures = nullptr,
-            *mniWebBrowser = nullptr, *mniMailRecipient = nullptr, *mniDelete = nullptr,
-            *mniProgramHelp = nullptr, *mniFAQ = nullptr, *mniHomepage = nullptr, *mniCheckforUpdate = nullptr,
-            *mniAbout = nullptr, *mniCreditsTo = nullptr, *mniGetMoreProducts = nullptr,
-            *mniRegisterToNewsletter = nullptr, *mniSellTamsorelProducts = nullptr,
-            *mniTellaFriendSendEmail = nullptr, *mniOptions = nullptr, *mniExit = nullptr;
     QTimer *timKeysOff = nullptr;
     QTimer *timLogo = nullptr;
     QTimer *timSlideShow = nullptr;
 
-    // --- scene nodes (names as in the scene tree) -----------------------------------------
-    TGLSkyDome *GLSkyDome1 = nullptr;
-    TGLDummyCube *GLDummyScene1 = nullptr;
-    TGLAnnulus *GLSelection = nullptr;
-    TGLDummyCube *DCTarget = nullptr;
-    TGLDummyCube *GLDummyText = nullptr;
-    TGLDummyCube *GLDummyColumns = nullptr;
-    TGLHUDText *GLHUDtextPath = nullptr;
-    TGLHUDText *GLHUDTextExit = nullptr;
-    TGLHUDText *GLHUDTextSize = nullptr;
-    TGLHUDText *GLHUDTextLogo = nullptr;
-    TGLHUDText *GLHUDTextLoading = nullptr;
-    TGLHUDText *GLHUDTextFck = nullptr;
-    TGLDummyCube *GLDummyKeys = nullptr;
-    TGLHUDSprite *GLHUDSprite[kScreenButtons] = {};  // GLHUDSprite1 .. GLHUDSprite7
-    TGLDummyCube *GLDummyExtens = nullptr;
-    TGLCamera *GLCamera1 = nullptr;
+    // The scene nodes (MainSceneNodes) and the context menu's entries (MainMenuEntries) are
+    // members of the window by their names.
 
     // --- the rooms ------------------------------------------------------------------------
     PictureWall &Wall() { return *wall_; }
@@ -243,26 +213,19 @@ private:
     void FormCreate();
     void FormDestroy();
     void CreateComponents();
-    void CreateSceneTree();
-    void CreatePopupMenu();
     void CreateRooms();
-    // The keys beside the entries: labels only, the keys act through the key handlers.
-    void SetMenuShortcutLabels();
+    // Each menu entry to its handler.
+    void ConnectMenu();
     // The selected holder when its picture was decoded (Tag 0); null otherwise.
     TGLBaseSceneObject *LoadedSelection() const;
-    template <class T> T *MakeNode(TGLBaseSceneObject *parent, const QString &name);
     void RepaintViewer();
     NavigationSpeeds Speeds() const;
     HeldKeys HeldNow() const;
     // A load plan with the current picture-quality settings and limit.
     LoadPlan NewPlan() const;
-    // The pictures of folders or a drop as one plan: the start-of-load step before the first,
-    // progress over them all, the last one selected and the wall framed at the end (an empty
-    // list: a plan that does nothing).
-    LoadPlan FolderPlan(const QStringList &files);
-    // A load of several files as one plan, with progress over them and the end-of-load
-    // selection and framing.
-    void LoadFiles(const QStringList &files, StartOfLoadMode startOfLoad);
+    // A plan of these items that selects the last picture and frames the wall when it ends (an
+    // empty list does nothing unless evenWhenEmpty).
+    LoadPlan EndingInTheLastPicture(QList<LoadItem> items, bool evenWhenEmpty);
     // The end of a load from a source: the last picture selected and the wall framed.
     void SelectLastAndFrame();
     // Replaces the wall with one picture file (a folder step, the file after a deletion), then

@@ -24,132 +24,49 @@
 #include <QFileInfo>
 #include <QMenu>
 
-namespace {
-
-// The caption of an entry without its shortcut label.
-QString CaptionOf(const QAction *action) { return action->text().section(QLatin1Char('\t'), 0, 0); }
-
-void SetCaption(QAction *action, const QString &caption) {
-    const QString text = action->text();
-    const int tab = int(text.indexOf(QLatin1Char('\t')));
-    action->setText(tab < 0 ? caption : caption + text.mid(tab));
-}
-
-// Shows the key beside the entry. The key itself is not bound to the entry (a bound key would
-// also fire while the menu is open, and a second time beside the window's own key handling).
-void SetShortcutLabel(QAction *action, const QKeySequence &keys) {
-    action->setText(CaptionOf(action) + QLatin1Char('\t') + keys.toString(QKeySequence::NativeText));
-}
-
-} // namespace
 
 // --- the menu -------------------------------------------------------------------------------
 
-void TfrmMain::CreatePopupMenu() {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    auto add = [this](QMenu *menu, QAction *&action, const char *name, const QString &text,
-                      std::function<void()> handler) {
-        action = menu->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        components_.Reserve(QString::fromLatin1(name), action);
-        connect(action, &QAction::triggered, this, [handler] { handler(); });
+void TfrmMain::ConnectMenu() {
+    const std::pair<QAction *, std::function<void()>> handlers[] = {
+        {mniBrowsePicture, [this] { BrowsePicture(); }},
+        {mniBrowseFolder, [this] { BrowseFolder(); }},
+        {mniNext, [this] { GoToDummy(NavigateNext); }},
+        {mniPrevious, [this] { GoToDummy(NavigatePrevious); }},
+        {mniStartSlideShow, [this] { StartSlideShow(); }},
+        {mniZoomAll, [this] { ZoomAll(); }},
+        {mniFullScreen, [this] { ToggleFullScreen(); }},
+        {mniRotate, [this] { RotatePictue(); }},
+        {mniMirror, [this] { MirrorPicture(); }},
+        {mniTile, [this] { TilePicture(); }},
+        {mniRemovePicture, [this] { mniRemovePictureClick(); }},
+        {mniRemoveAllPictures, [this] { mniRemoveAllPicturesClick(); }},
+        {mniCopyTo, [this] { mniCopyToClick(); }},
+        {mniDesktop, [this] { mniDesktopClick(); }},
+        {mniMyDocuments, [this] { mniMyDocumentsClick(); }},
+        {mniMyPictures, [this] { mniMyPicturesClick(); }},
+        {mniWebBrowser, [this] { mniWebBrowserClick(); }},
+        {mniMailRecipient, [this] { mniMailRecipientClick(); }},
+        {mniWallpaperWays[0], [this] { mniSetasWallpaperClick(); }},
+        {mniWallpaperWays[1], [this] { mniSetasWallpaperClick(); }},
+        {mniWallpaperWays[2], [this] { mniSetasWallpaperClick(); }},
+        {mniDelete, [this] { mniDeleteClick(); }},
+        {mniProgramHelp, [this] { mniProgramHelpClick(); }},
+        {mniFAQ, [this] { mniFAQClick(); }},
+        {mniHomepage, [this] { mniHomepageClick(); }},
+        {mniCheckforUpdate, [this] { mniCheckforUpdateClick(); }},
+        {mniAbout, [this] { mniAboutClick(); }},
+        {mniCreditsTo, [this] { mniCreditsToClick(); }},
+        {mniGetMoreProducts, [this] { mniGetMoreProductsClick(); }},
+        {mniRegisterToNewsletter, [this] { mniRegisterToNewsletterClick(); }},
+        {mniSellTamsorelProducts, [this] { mniSellTamsorelProductsClick(); }},
+        {mniTellaFriendSendEmail, [this] { mniTellaFriendSendEmailClick(); }},
+        {mniOptions, [this] { mniOptionsClick(); }},
+        {mniExit, [this] { mniExitClick(); }},
     };
-    auto addMenu = [this](QMenu *menu, QMenu *&sub, const char *name, const QString &text) {
-        sub = menu->addMenu(text);
-        sub->setObjectName(QString::fromLatin1(name));
-        sub->menuAction()->setObjectName(QString::fromLatin1(name));
-        components_.Reserve(QString::fromLatin1(name), sub);
-    };
-
-    QMenu *m = PopupMenu1;
-    add(m, mniBrowsePicture, "mniBrowsePicture", QStringLiteral("Browse Picture..."), [this] { BrowsePicture(); });
-    m->setDefaultAction(mniBrowsePicture);
-    add(m, mniBrowseFolder, "mniBrowseFolder", QStringLiteral("Browse Folder..."), [this] { BrowseFolder(); });
-    m->addSeparator();
-    add(m, mniNext, "mniNext", QStringLiteral("Next"), [this] { GoToDummy(NavigateNext); });
-    add(m, mniPrevious, "mniPrevious", QStringLiteral("Previous"), [this] { GoToDummy(NavigatePrevious); });
-    add(m, mniStartSlideShow, "mniStartSlideShow", QStringLiteral("Start Slide Show"), [this] { StartSlideShow(); });
-    m->addSeparator();
-    add(m, mniZoomAll, "mniZoomAll", QStringLiteral("Zoom All"), [this] { ZoomAll(); });
-    add(m, mniFullScreen, "mniFullScreen", QStringLiteral("Full Screen"), [this] { ToggleFullScreen(); });
-    mniFullScreen->setCheckable(true);
-    m->addSeparator();
-    addMenu(m, mniTools, "mniTools", QStringLiteral("Tools"));
-    add(mniTools, mniRotate, "mniRotate", QStringLiteral("Rotate"), [this] { RotatePictue(); });
-    mniTools->setDefaultAction(mniRotate);
-    add(mniTools, mniMirror, "mniMirror", QStringLiteral("Mirror"), [this] { MirrorPicture(); });
-    add(mniTools, mniTile, "mniTile", QStringLiteral("Tile"), [this] { TilePicture(); });
-    m->addSeparator();
-    add(m, mniRemovePicture, "mniRemovePicture", QStringLiteral("Remove Picture"), [this] { mniRemovePictureClick(); });
-    add(m, mniRemoveAllPictures, "mniRemoveAllPictures", QStringLiteral("Remove All Pictures"),
-        [this] { mniRemoveAllPicturesClick(); });
-    m->addSeparator();
-    add(m, mniCopyTo, "mniCopyTo", QStringLiteral("Save Picture As..."), [this] { mniCopyToClick(); });
-    addMenu(m, mniSendTo, "mniSendTo", QStringLiteral("Send to"));
-    add(mniSendTo, mniDesktop, "mniDesktop", QStringLiteral("Desktop"), [this] { mniDesktopClick(); });
-    mniSendTo->setDefaultAction(mniDesktop);
-    mniSendTo->addSeparator();
-    add(mniSendTo, mniMyDocuments, "mniMyDocuments", QStringLiteral("My Documents"), [this] { mniMyDocumentsClick(); });
-    add(mniSendTo, mniMyPictures, "mniMyPictures", QStringLiteral("My Pictures"), [this] { mniMyPicturesClick(); });
-    add(mniSendTo, mniWebBrowser, "mniWebBrowser", QStringLiteral("Web Browser"), [this] { mniWebBrowserClick(); });
-    mniSendTo->addSeparator();
-    add(mniSendTo, mniMailRecipient, "mniMailRecipient", QStringLiteral("Mail Recipient"),
-        [this] { mniMailRecipientClick(); });
-    // "Set as Wallpaper" is carried but never shown; its three ways share one empty handler.
-    addMenu(m, mniSetasWallpaper, "mniSetasWallpaper", QStringLiteral("Set as Wallpaper"));
-    const char *ways[] = {"Centered", "Tiled", "Stretched"};
-    for (int tag = 0; tag < 3; ++tag) {
-        QAction *way = mniSetasWallpaper->addAction(QString::fromLatin1(ways[tag]));
-        way->setData(tag);
-        connect(way, &QAction::triggered, this, [this] { mniSetasWallpaperClick(); });
-    }
-    mniSetasWallpaper->menuAction()->setVisible(false);
-    add(m, mniDelete, "mniDelete", QStringLiteral("Delete"), [this] { mniDeleteClick(); });
-    m->addSeparator();
-    addMenu(m, mniHelp, "mniHelp", QStringLiteral("Help"));
-    add(mniHelp, mniProgramHelp, "mniProgramHelp", QStringLiteral("Program Help"), [this] { mniProgramHelpClick(); });
-    add(mniHelp, mniFAQ, "mniFAQ", QStringLiteral("FAQ"), [this] { mniFAQClick(); });
-    mniHelp->addSeparator();
-    add(mniHelp, mniHomepage, "mniHomepage", QStringLiteral("Home Page"), [this] { mniHomepageClick(); });
-    add(mniHelp, mniCheckforUpdate, "mniCheckforUpdate", QStringLiteral("Check for Update"),
-        [this] { mniCheckforUpdateClick(); });
-    mniHelp->addSeparator();
-    add(mniHelp, mniAbout, "mniAbout", QStringLiteral("About..."), [this] { mniAboutClick(); });
-    add(mniHelp, mniCreditsTo, "mniCreditsTo", QStringLiteral("Credits To..."), [this] { mniCreditsToClick(); });
-    addMenu(m, mniMore, "mniMore", QStringLiteral("More"));
-    add(mniMore, mniGetMoreProducts, "mniGetMoreProducts", QStringLiteral("Get More Tamsorel Products"),
-        [this] { mniGetMoreProductsClick(); });
-    mniMore->setDefaultAction(mniGetMoreProducts);
-    add(mniMore, mniRegisterToNewsletter, "mniRegisterToNewsletter", QStringLiteral("Register to the Newsletter"),
-        [this] { mniRegisterToNewsletterClick(); });
-    add(mniMore, mniSellTamsorelProducts, "mniSellTamsorelProducts",
-        QStringLiteral("Sell Tamsorel Products and Earn Money"), [this] { mniSellTamsorelProductsClick(); });
-    add(mniMore, mniTellaFriendSendEmail, "mniTellaFriendSendEmail", QStringLiteral("Tell a Friend (Send e-mail)"),
-        [this] { mniTellaFriendSendEmailClick(); });
-    m->addSeparator();
-    add(m, mniOptions, "mniOptions", QStringLiteral("Options..."), [this] { mniOptionsClick(); });
-    m->addSeparator();
-    add(m, mniExit, "mniExit", QStringLiteral("Exit"), [this] { mniExitClick(); });
-
+    for (const auto &[action, handler] : handlers)
+        connect(action, &QAction::triggered, this, handler);
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TfrmMain::PopupMenu1Popup);
-    GLSceneViewer1->SetPopupMenu(PopupMenu1);
-}
-
-void TfrmMain::SetMenuShortcutLabels() {
-    SetShortcutLabel(mniBrowsePicture, QKeySequence(Qt::Key_F3));
-    SetShortcutLabel(mniNext, QKeySequence(Qt::Key_Space));
-    SetShortcutLabel(mniPrevious, QKeySequence(Qt::Key_Backspace));
-    SetShortcutLabel(mniStartSlideShow, QKeySequence(Qt::Key_F11));
-    SetShortcutLabel(mniZoomAll, QKeySequence(Qt::KeypadModifier | Qt::Key_Asterisk));
-    SetShortcutLabel(mniFullScreen, QKeySequence(Qt::ALT | Qt::Key_Return));
-    SetShortcutLabel(mniRotate, QKeySequence(Qt::Key_R));
-    SetShortcutLabel(mniMirror, QKeySequence(Qt::Key_M));
-    SetShortcutLabel(mniTile, QKeySequence(Qt::Key_T));
-    SetShortcutLabel(mniDelete, QKeySequence(Qt::Key_Delete));
-    SetShortcutLabel(mniProgramHelp, QKeySequence(Qt::Key_F1));
-    SetShortcutLabel(mniOptions, QKeySequence(Qt::Key_F4));
-    SetShortcutLabel(mniExit, QKeySequence(Qt::Key_Escape));
 }
 
 TGLBaseSceneObject *TfrmMain::LoadedSelection() const {
@@ -180,7 +97,7 @@ void TfrmMain::PopupMenu1Popup() {
         a->setEnabled(hasSelection);
     for (QAction *a : {mniRotate, mniMirror, mniTile, mniSetasWallpaper->menuAction()})
         a->setEnabled(hasSelection && isLoaded);
-    SetCaption(mniTile, TileCaption());
+    SetMenuCaption(mniTile, TileCaption());
     mniRemoveAllPictures->setEnabled(PictureCount() > 1);
 }
 

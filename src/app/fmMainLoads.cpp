@@ -8,6 +8,7 @@
 #include "app/fmMain.h"
 
 #include "app/DroppedItems.h"
+#include "loader/LoadPlans.h"
 #include "loader/PictureMaterial.h"
 #include "picture/PictureFormats.h"
 #include "platform/Errors.h"
@@ -42,12 +43,11 @@ LoadPlan TfrmMain::NewPlan() const {
     return plan;
 }
 
-LoadPlan TfrmMain::FolderPlan(const QStringList &files) {
+LoadPlan TfrmMain::EndingInTheLastPicture(QList<LoadItem> items, bool evenWhenEmpty) {
     LoadPlan plan = NewPlan();
-    if (files.isEmpty())
+    if (items.isEmpty() && !evenWhenEmpty)
         return plan;
-    for (int k = 0; k < files.size(); ++k)
-        plan.Items.append(LoadItem{files[k], k + 1, int(files.size()), k == 0});
+    plan.Items = std::move(items);
     plan.Finish = [this](LoadEnd) { SelectLastAndFrame(); };
     return plan;
 }
@@ -174,9 +174,7 @@ void TfrmMain::ReloadImages() {
             overlay_->HideRing();
             ResetGLDummyColumns(true);
         };
-        for (int k = 0; k < paths.size(); ++k)
-            if (QFileInfo::exists(paths[k]))
-                plan.Items.append(LoadItem{paths[k], k + 1, int(paths.size())});
+        plan.Items = ReloadItems(paths);
         plan.Finish = [this, remembered](LoadEnd) {
             const int kept = wall_->Paths().indexOf(remembered);
             SelectObjectByChild(kept >= 0 ? kept : 0);
@@ -194,40 +192,9 @@ void TfrmMain::LoadFromParams() {
         [this] {
             LoadPlan plan = NewPlan();
             // The whole key at once: a later start may replace it at any moment.
-            const QMap<QString, QString> handOff = RegReadKey(kRegKeyParams);
-            const QString count = handOff.value(QStringLiteral("count"));
-            if (count.isEmpty())
-                return plan;
-            int n = 0;
-            if (!ParseDecimalInt(count, n))
-                throw OrvantaError(QStringLiteral("'%1' is not a valid integer value").arg(count));
-            if (n <= 0)
-                return plan;
-            // The entries that are there, in order (a count far beyond them costs nothing).
-            std::vector<int> present;
-            for (auto it = handOff.begin(); it != handOff.end(); ++it) {
-                int k = 0;
-                if (it.key().startsWith(QLatin1Char('f')) && ParseDecimalInt(it.key().mid(1), k) && k >= 1 && k <= n &&
-                    !it.value().isEmpty())
-                    present.push_back(k);
-            }
-            std::sort(present.begin(), present.end());
-            const bool recursive = RecursiveBrowseOption();
-            for (int k : present) {
-                const QString path = handOff.value(QStringLiteral("f%1").arg(k));
-                const int kind = GetPathKind(path);
-                if (kind == 1 && IsPictureFile(path)) {
-                    // Every picture file of the command line runs the start-of-load step: without
-                    // Ctrl the wall ends with the last one.
-                    plan.Items.append(LoadItem{path, k, n, true});
-                    paramsPaths_.append(path);
-                } else if (kind == 2) {
-                    const QStringList files = CollectFolderPictures(path, recursive);
-                    for (int i = 0; i < files.size(); ++i)
-                        plan.Items.append(LoadItem{files[i], i + 1, int(files.size()), i == 0});
-                    paramsPaths_ += files;
-                }
-            }
+            plan.Items = HandOffItems(RegReadKey(kRegKeyParams), RecursiveBrowseOption());
+            for (const LoadItem &item : plan.Items)
+                paramsPaths_.append(item.Path);
             plan.Finish = [this](LoadEnd end) {
                 if (end != LoadEnd::Failed)
                     SelectLastAndFrame();
@@ -235,23 +202,6 @@ void TfrmMain::LoadFromParams() {
             return plan;
         },
         kLoadFromParamsError);
-}
-
-void TfrmMain::LoadFiles(const QStringList &files, StartOfLoadMode startOfLoad) {
-    loader_->Enqueue([this, files, startOfLoad] {
-        LoadPlan plan = NewPlan();
-        bool started = false;
-        for (int k = 0; k < files.size(); ++k) {
-            if (!IsPictureFile(files[k]))
-                continue;
-            const bool start = (startOfLoad == StartOfLoadMode::BeforeFirstPicture && !started) ||
-                               (startOfLoad == StartOfLoadMode::IfFirstIsPicture && k == 0);
-            started = true;
-            plan.Items.append(LoadItem{files[k], k + 1, int(files.size()), start});
-        }
-        plan.Finish = [this](LoadEnd) { SelectLastAndFrame(); };
-        return plan;
-    });
 }
 
 void TfrmMain::BrowsePicture() {
@@ -265,9 +215,10 @@ void TfrmMain::BrowsePicture() {
     request.selectedName = ExtractFileName(SelectedPicturePath());
     request.filter = ToQtDialogFilter(BuildOpenDialogFilter(PictureExtensions));
     const QStringList files = prompts_->ChoosePictures(request);
+    if (files.isEmpty() || LoadRunning())
+        return;
     // The wall is emptied only when the first chosen file is a picture file.
-    if (!files.isEmpty() && !LoadRunning())
-        LoadFiles(files, StartOfLoadMode::IfFirstIsPicture);
+    loader_->Enqueue([this, files] { return EndingInTheLastPicture(ChosenFileItems(files), true); });
 }
 
 void TfrmMain::BrowseFolder() {
@@ -283,18 +234,7 @@ void TfrmMain::BrowseFolder() {
 
 void TfrmMain::DropFileTargetSceneDrop(const QStringList &paths) {
     StopSlideShow();
-    loader_->Enqueue([this, paths] {
-        QStringList files;
-        const bool recursive = RecursiveBrowseOption();
-        for (const QString &p : paths) {
-            const int kind = GetPathKind(p);
-            if (kind == 2)
-                files += CollectFolderPictures(p, recursive);
-            else if (kind == 1 && IsPictureFile(p))
-                files.append(p);
-        }
-        return FolderPlan(files);
-    });
+    loader_->Enqueue([this, paths] { return EndingInTheLastPicture(PathItems(paths, RecursiveBrowseOption()), false); });
 }
 
 void TfrmMain::DropPaths(const DroppedItems &items) {
@@ -319,7 +259,7 @@ void TfrmMain::LoadStartUpFolder() {
         const QString folder = StartUpFolderOption();
         if (PictureCount() > 0 || folder.isEmpty())
             return NewPlan();
-        return FolderPlan(CollectFolderPictures(folder, RecursiveBrowseOption()));
+        return EndingInTheLastPicture(PathItems({folder}, RecursiveBrowseOption()), false);
     });
 }
 
