@@ -9,7 +9,7 @@
 
 namespace {
 bool SameSettings(const TextureMapSettings &a, const TextureMapSettings &b) {
-    return a.useBestMapSize == b.useBestMapSize && a.mapSize == b.mapSize && a.filter == b.filter;
+    return a == b;
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 // any thread. Attaching the result to the wall is the main window's job.
 
 #include "picture/Bitmap32.h"
+#include "picture/PictureFormats.h"
 #include "picture/TextureMap.h"
 
 #include <QString>
@@ -20,8 +21,9 @@ struct PreparedPicture {
     QString FirstError;      // the message of the first failed attempt
 };
 
-// The number of decode attempts: the file itself, then copies under rows 0..40 of the format table.
-constexpr int kDecodeAttempts = 42;
+// The number of decode attempts: the file itself, then copies under each retry extension
+// (rows 0..40 of the format table, then the modern rows; see RetryExtension).
+constexpr int kDecodeAttempts = 1 + kRetryExtensionCount;
 
 PreparedPicture PreparePicture(const QString &path, const TextureMapSettings &settings);
 

@@ -214,12 +214,13 @@ void TfrmMain::OpenOptions() {
     struct Quality {
         bool useBestMapSize;
         int mapSize, filter, mipMapMin, mipMapMag, brightness, gamma;
+        bool autoRotate;
         bool operator==(const Quality &) const = default;
     };
     auto quality = [] {
         return Quality{gVars.chkUseBestMapSize, gVars.cmbMapSize, gVars.cmbDefaultFilter,
                        gVars.cmbPicturesMipMapMin, gVars.cmbPicturesMipMapMag, gVars.trkPicturesBrightness,
-                       gVars.trkPictureGamma};
+                       gVars.trkPictureGamma, gVars.chkAutoRotate};
     };
     const Quality before = quality();
     const int columnsBefore = gVars.spnPicturesColumns;

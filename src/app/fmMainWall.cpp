@@ -37,6 +37,7 @@ TextureMapSettings TfrmMain::CurrentMapSettings() const {
     s.useBestMapSize = gVars.chkUseBestMapSize;
     s.mapSize = gVars.cmbMapSize;
     s.filter = TStretchFilter(std::min<int>(gVars.cmbDefaultFilter, kStretchFilterCount - 1));
+    s.autoRotate = gVars.chkAutoRotate;
     return s;
 }
 

@@ -1,0 +1,278 @@
+#include "picture/ColorProfile.h"
+
+#include <QCryptographicHash>
+#include <lcms2.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Profiles are a few kilobytes; large table-based ones reach a megabyte or two.
+constexpr qsizetype kMaxProfileBytes = 16 * 1024 * 1024;
+// Conversions kept; a viewer meets a handful of profiles, so the cache is emptied when it fills.
+constexpr size_t kMaxCachedConversions = 64;
+
+std::atomic<int> conversionsBuilt{0};
+
+void QuietLcms(cmsContext, cmsUInt32Number, const char *) {}
+
+struct ProfileCloser {
+    void operator()(void *h) const { cmsCloseProfile(h); }
+};
+using Profile = std::unique_ptr<void, ProfileCloser>;
+struct TransformCloser {
+    void operator()(void *t) const { cmsDeleteTransform(t); }
+};
+using Transform = std::unique_ptr<void, TransformCloser>;
+
+// RGB pixels go through a 33 x 33 x 33 table whose nodes lcms2 computes from the profile, with
+// tetrahedral interpolation between them: a few nanoseconds a pixel, within a level of lcms2's
+// own result, where a transform of lcms2 run on every pixel costs several times the decode.
+class RgbTable final : public SrgbConversion {
+public:
+    static constexpr int kGrid = 33;
+    static constexpr int kStrideR = kGrid * kGrid;
+    static constexpr int kStrideG = kGrid;
+
+    // False when the profile's conversion is the identity within half a level (an sRGB profile).
+    bool Build(cmsHTRANSFORM transform) {
+        std::vector<cmsUInt16Number> in(size_t(kGrid) * kGrid * kGrid * 3), out(in.size());
+        size_t i = 0;
+        for (int r = 0; r < kGrid; ++r)
+            for (int g = 0; g < kGrid; ++g)
+                for (int b = 0; b < kGrid; ++b) {
+                    in[i++] = NodeInput(r);
+                    in[i++] = NodeInput(g);
+                    in[i++] = NodeInput(b);
+                }
+        cmsDoTransform(transform, in.data(), out.data(), cmsUInt32Number(kGrid * kGrid * kGrid));
+        nodes_.resize(size_t(kGrid) * kGrid * kGrid);
+        bool identity = true;
+        for (size_t n = 0; n < nodes_.size(); ++n) {
+            for (int c = 0; c < 3; ++c) {
+                // 16-bit results as levels with 8 fraction bits (0 .. 255 x 256).
+                const int v = int((uint32_t(out[3 * n + c]) * 65280u + 32767u) / 65535u);
+                nodes_[n].c[c] = uint16_t(v);
+                const int expected = int((uint32_t(in[3 * n + c]) * 65280u + 32767u) / 65535u);
+                if (std::abs(v - expected) >= 128)
+                    identity = false;
+            }
+        }
+        for (int x = 0; x < 256; ++x) {
+            const int p = (x * (kGrid - 1) * 256 + 127) / 255;
+            cell_[x] = uint8_t(std::min(p >> 8, kGrid - 2));
+            frac_[x] = uint16_t(p - cell_[x] * 256);
+        }
+        return !identity;
+    }
+
+    void Convert(TColor32 *pixels, size_t count) const override {
+        const Node *nodes = nodes_.data();
+        for (size_t i = 0; i < count; ++i) {
+            const TColor32 c = pixels[i];
+            const int r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
+            const int fr = frac_[r], fg = frac_[g], fb = frac_[b];
+            const Node *n0 = nodes + cell_[r] * kStrideR + cell_[g] * kStrideG + cell_[b];
+            const Node *n3 = n0 + kStrideR + kStrideG + 1;
+            const Node *n1, *n2;
+            int w1, w2, w3; // the fractions, largest first
+            if (fr >= fg) {
+                if (fg >= fb) {
+                    n1 = n0 + kStrideR; n2 = n0 + kStrideR + kStrideG; w1 = fr; w2 = fg; w3 = fb;
+                } else if (fr >= fb) {
+                    n1 = n0 + kStrideR; n2 = n0 + kStrideR + 1; w1 = fr; w2 = fb; w3 = fg;
+                } else {
+                    n1 = n0 + 1; n2 = n0 + kStrideR + 1; w1 = fb; w2 = fr; w3 = fg;
+                }
+            } else {
+                if (fb > fg) {
+                    n1 = n0 + 1; n2 = n0 + kStrideG + 1; w1 = fb; w2 = fg; w3 = fr;
+                } else if (fb > fr) {
+                    n1 = n0 + kStrideG; n2 = n0 + kStrideG + 1; w1 = fg; w2 = fb; w3 = fr;
+                } else {
+                    n1 = n0 + kStrideG; n2 = n0 + kStrideR + kStrideG; w1 = fg; w2 = fr; w3 = fb;
+                }
+            }
+            // A convex blend of the four corners: never outside 0 .. 255.
+            const int a0 = 256 - w1, a1 = w1 - w2, a2 = w2 - w3, a3 = w3;
+            auto channel = [&](int k) {
+                return uint32_t((n0->c[k] * a0 + n1->c[k] * a1 + n2->c[k] * a2 + n3->c[k] * a3 + (1 << 15)) >> 16);
+            };
+            pixels[i] = (c & 0xFF000000u) | (channel(0) << 16) | (channel(1) << 8) | channel(2);
+        }
+    }
+
+private:
+    struct Node {
+        uint16_t c[4]; // R, G, B (and padding to 8 bytes)
+    };
+    static cmsUInt16Number NodeInput(int i) { return cmsUInt16Number((i * 65535 + (kGrid - 1) / 2) / (kGrid - 1)); }
+
+    std::vector<Node> nodes_;
+    std::array<uint8_t, 256> cell_{};
+    std::array<uint16_t, 256> frac_{};
+};
+
+// Grey pixels: one sRGB colour per grey level.
+class GreyTable final : public SrgbConversion {
+public:
+    bool Build(cmsHTRANSFORM transform) {
+        std::array<uint8_t, 256> in;
+        std::array<uint8_t, 256 * 3> out;
+        for (int i = 0; i < 256; ++i)
+            in[i] = uint8_t(i);
+        cmsDoTransform(transform, in.data(), out.data(), 256);
+        bool identity = true;
+        for (int i = 0; i < 256; ++i) {
+            colors_[i] = Color32(out[3 * i], out[3 * i + 1], out[3 * i + 2], 0);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(out[3 * i + c]) - i) > 0)
+                    identity = false;
+        }
+        return !identity;
+    }
+    void Convert(TColor32 *pixels, size_t count) const override {
+        for (size_t i = 0; i < count; ++i)
+            pixels[i] = (pixels[i] & 0xFF000000u) | colors_[BlueOf(pixels[i])];
+    }
+
+private:
+    std::array<TColor32, 256> colors_{};
+};
+
+// CMYK pixels: lcms2's own transform (without its one-pixel cache, so threads may share it).
+class CmykTransform final : public SrgbConversion {
+public:
+    explicit CmykTransform(Transform t) : transform_(std::move(t)) {}
+    void Convert(TColor32 *pixels, size_t count) const override {
+        // Four bytes in, four bytes out: lcms2 reads each pixel before it writes it.
+        constexpr size_t kChunk = 4096;
+        for (size_t done = 0; done < count; done += kChunk) {
+            const size_t n = std::min(kChunk, count - done);
+            cmsDoTransform(transform_.get(), pixels + done, pixels + done, cmsUInt32Number(n));
+            for (size_t i = 0; i < n; ++i)
+                pixels[done + i] |= 0xFF000000u;
+        }
+    }
+
+private:
+    Transform transform_;
+};
+
+std::shared_ptr<const SrgbConversion> Build(const QByteArray &bytes, ProfiledPixels pixels) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { cmsSetLogErrorHandler(QuietLcms); });
+    Profile source(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
+    if (!source)
+        return nullptr;
+    const cmsProfileClassSignature cls = cmsGetDeviceClass(source.get());
+    if (cls == cmsSigLinkClass || cls == cmsSigAbstractClass || cls == cmsSigNamedColorClass)
+        return nullptr;
+    const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
+    Profile srgb(cmsCreate_sRGBProfile());
+    if (!srgb)
+        return nullptr;
+    const cmsUInt32Number flags = cmsFLAGS_NOCACHE;
+    switch (pixels) {
+    case ProfiledPixels::Rgb: {
+        if (space != cmsSigRgbData)
+            return nullptr;
+        Transform t(cmsCreateTransform(source.get(), TYPE_RGB_16, srgb.get(), TYPE_RGB_16, INTENT_PERCEPTUAL, flags));
+        if (!t)
+            return nullptr;
+        auto table = std::make_shared<RgbTable>();
+        return table->Build(t.get()) ? table : nullptr;
+    }
+    case ProfiledPixels::Grey: {
+        if (space != cmsSigGrayData)
+            return nullptr;
+        Transform t(cmsCreateTransform(source.get(), TYPE_GRAY_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, flags));
+        if (!t)
+            return nullptr;
+        auto table = std::make_shared<GreyTable>();
+        return table->Build(t.get()) ? table : nullptr;
+    }
+    case ProfiledPixels::Cmyk:
+    case ProfiledPixels::InvertedCmyk: {
+        if (space != cmsSigCmykData)
+            return nullptr;
+        const cmsUInt32Number in = pixels == ProfiledPixels::Cmyk ? TYPE_CMYK_8 : TYPE_CMYK_8_REV;
+        Transform t(cmsCreateTransform(source.get(), in, srgb.get(), TYPE_BGRA_8, INTENT_PERCEPTUAL, flags));
+        if (!t)
+            return nullptr;
+        return std::make_shared<CmykTransform>(std::move(t));
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<const SrgbConversion> SrgbConversionFor(const QByteArray &profile, ProfiledPixels pixels) {
+    if (profile.isEmpty() || profile.size() > kMaxProfileBytes)
+        return nullptr;
+    QByteArray key = QCryptographicHash::hash(profile, QCryptographicHash::Sha256);
+    key.append(char(pixels));
+    static std::mutex mutex;
+    static std::map<QByteArray, std::shared_ptr<const SrgbConversion>> cache;
+    std::lock_guard lock(mutex);
+    const auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    if (cache.size() >= kMaxCachedConversions)
+        cache.clear();
+    std::shared_ptr<const SrgbConversion> built = Build(profile, pixels);
+    ++conversionsBuilt;
+    cache.emplace(key, built);
+    return built;
+}
+
+void ConvertToSrgb(TBitmap32 &bitmap, const QByteArray &profile, ProfiledPixels pixels) {
+    if (profile.isEmpty() || bitmap.Empty())
+        return;
+    auto conversion = SrgbConversionFor(profile, pixels);
+    // Grey pictures that decoders deliver as RGB may carry a grey profile.
+    if (!conversion && pixels == ProfiledPixels::Rgb)
+        conversion = SrgbConversionFor(profile, ProfiledPixels::Grey);
+    if (conversion)
+        conversion->Convert(bitmap.Bits(), size_t(bitmap.Width()) * size_t(bitmap.Height()));
+}
+
+QByteArray MakeRgbProfile(const double red[2], const double green[2], const double blue[2], const double white[2],
+                          ToneCurve curve) {
+    const cmsCIExyY whitePoint{white[0], white[1], 1.0};
+    const cmsCIExyYTRIPLE primaries{{red[0], red[1], 1.0}, {green[0], green[1], 1.0}, {blue[0], blue[1], 1.0}};
+    cmsToneCurve *tone = nullptr;
+    switch (curve) {
+    case ToneCurve::Srgb: {
+        const cmsFloat64Number p[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+        tone = cmsBuildParametricToneCurve(nullptr, 4, p);
+        break;
+    }
+    case ToneCurve::Linear: tone = cmsBuildGamma(nullptr, 1.0); break;
+    case ToneCurve::Gamma22: tone = cmsBuildGamma(nullptr, 2.2); break;
+    case ToneCurve::Gamma28: tone = cmsBuildGamma(nullptr, 2.8); break;
+    }
+    if (!tone)
+        return QByteArray();
+    cmsToneCurve *curves[3] = {tone, tone, tone};
+    Profile profile(cmsCreateRGBProfile(&whitePoint, &primaries, curves));
+    cmsFreeToneCurve(tone);
+    if (!profile)
+        return QByteArray();
+    cmsUInt32Number size = 0;
+    if (!cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0)
+        return QByteArray();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size))
+        return QByteArray();
+    return bytes;
+}
+
+int SrgbConversionsBuilt() { return conversionsBuilt.load(); }
