@@ -32,36 +32,46 @@ struct TransformCloser {
 using Transform = std::unique_ptr<void, TransformCloser>;
 
 // RGB pixels go through a 33 x 33 x 33 table whose nodes lcms2 computes from the profile, with
-// tetrahedral interpolation between them: a few nanoseconds a pixel, within a level of lcms2's
-// own result, where a transform of lcms2 run on every pixel costs several times the decode.
+// tetrahedral interpolation between them: a few nanoseconds a pixel, within a level or two of
+// lcms2's own result, where a transform of lcms2 run on every pixel costs several times the
+// decode. The nodes hold linear sRGB light (colours beyond sRGB included), which varies smoothly
+// between them; the sRGB tone curve and the clipping come after the interpolation.
 class RgbTable final : public SrgbConversion {
 public:
     static constexpr int kGrid = 33;
     static constexpr int kStrideR = kGrid * kGrid;
     static constexpr int kStrideG = kGrid;
+    static constexpr int kOne = 1 << 14; // linear light 1.0 in the nodes
 
-    // False when the profile's conversion is the identity within half a level (an sRGB profile).
-    bool Build(cmsHTRANSFORM transform) {
-        std::vector<cmsUInt16Number> in(size_t(kGrid) * kGrid * kGrid * 3), out(in.size());
+    // toLinear: the profile to linear sRGB; encode: linear sRGB to sRGB, both in floating point.
+    // False when the conversion changes no colour of the table by two levels or more (an sRGB
+    // profile, or one close enough that converting would show no difference).
+    bool Build(cmsHTRANSFORM toLinear, cmsHTRANSFORM encode) {
+        std::vector<double> ramp(size_t(kOne + 1) * 3), encoded(ramp.size());
+        for (int i = 0; i <= kOne; ++i)
+            ramp[3 * size_t(i)] = ramp[3 * size_t(i) + 1] = ramp[3 * size_t(i) + 2] = double(i) / kOne;
+        cmsDoTransform(encode, ramp.data(), encoded.data(), cmsUInt32Number(kOne + 1));
+        encode_.resize(size_t(kOne + 1));
+        for (int i = 0; i <= kOne; ++i)
+            encode_[size_t(i)] = uint8_t(std::lround(std::clamp(encoded[3 * size_t(i)], 0.0, 1.0) * 255.0));
+
+        const size_t count = size_t(kGrid) * kGrid * kGrid;
+        std::vector<double> in(count * 3), out(count * 3);
         size_t i = 0;
         for (int r = 0; r < kGrid; ++r)
             for (int g = 0; g < kGrid; ++g)
-                for (int b = 0; b < kGrid; ++b) {
-                    in[i++] = NodeInput(r);
-                    in[i++] = NodeInput(g);
-                    in[i++] = NodeInput(b);
-                }
-        cmsDoTransform(transform, in.data(), out.data(), cmsUInt32Number(kGrid * kGrid * kGrid));
-        nodes_.resize(size_t(kGrid) * kGrid * kGrid);
-        bool identity = true;
-        for (size_t n = 0; n < nodes_.size(); ++n) {
+                for (int b = 0; b < kGrid; ++b)
+                    for (int v : {r, g, b})
+                        in[i++] = double(v) / (kGrid - 1);
+        cmsDoTransform(toLinear, in.data(), out.data(), cmsUInt32Number(count));
+        nodes_.resize(count);
+        int worst = 0;
+        for (size_t n = 0; n < count; ++n) {
             for (int c = 0; c < 3; ++c) {
-                // 16-bit results as levels with 8 fraction bits (0 .. 255 x 256).
-                const int v = int((uint32_t(out[3 * n + c]) * 65280u + 32767u) / 65535u);
-                nodes_[n].c[c] = uint16_t(v);
-                const int expected = int((uint32_t(in[3 * n + c]) * 65280u + 32767u) / 65535u);
-                if (std::abs(v - expected) >= 128)
-                    identity = false;
+                const double light = std::clamp(out[3 * n + c], -1.9, 1.9);
+                nodes_[n].c[c] = int16_t(std::lround(light * kOne));
+                const int shown = Encode(nodes_[n].c[c] * 256);
+                worst = std::max(worst, std::abs(shown - int(std::lround(in[3 * n + c] * 255.0))));
             }
         }
         for (int x = 0; x < 256; ++x) {
@@ -69,7 +79,7 @@ public:
             cell_[x] = uint8_t(std::min(p >> 8, kGrid - 2));
             frac_[x] = uint16_t(p - cell_[x] * 256);
         }
-        return !identity;
+        return worst >= 2;
     }
 
     void Convert(TColor32 *pixels, size_t count) const override {
@@ -99,10 +109,10 @@ public:
                     n1 = n0 + kStrideG; n2 = n0 + kStrideR + kStrideG; w1 = fg; w2 = fr; w3 = fb;
                 }
             }
-            // A convex blend of the four corners: never outside 0 .. 255.
+            // A blend of the four corners (weights summing to 256) in linear light.
             const int a0 = 256 - w1, a1 = w1 - w2, a2 = w2 - w3, a3 = w3;
             auto channel = [&](int k) {
-                return uint32_t((n0->c[k] * a0 + n1->c[k] * a1 + n2->c[k] * a2 + n3->c[k] * a3 + (1 << 15)) >> 16);
+                return uint32_t(Encode(n0->c[k] * a0 + n1->c[k] * a1 + n2->c[k] * a2 + n3->c[k] * a3));
             };
             pixels[i] = (c & 0xFF000000u) | (channel(0) << 16) | (channel(1) << 8) | channel(2);
         }
@@ -110,11 +120,13 @@ public:
 
 private:
     struct Node {
-        uint16_t c[4]; // R, G, B (and padding to 8 bytes)
+        int16_t c[4]; // linear R, G, B in 1/kOne (and padding to 8 bytes)
     };
-    static cmsUInt16Number NodeInput(int i) { return cmsUInt16Number((i * 65535 + (kGrid - 1) / 2) / (kGrid - 1)); }
+    // Linear light x 256 (as the blend gives it) to an sRGB level, clipped to 0 .. 255.
+    int Encode(int light256) const { return encode_[size_t(std::clamp((light256 + 128) >> 8, 0, kOne))]; }
 
     std::vector<Node> nodes_;
+    std::vector<uint8_t> encode_;
     std::array<uint8_t, 256> cell_{};
     std::array<uint16_t, 256> frac_{};
 };
@@ -165,6 +177,19 @@ private:
     Transform transform_;
 };
 
+// sRGB's primaries and white with a straight tone curve.
+cmsHPROFILE LinearSrgbProfile() {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve *straight = cmsBuildGamma(nullptr, 1.0);
+    if (!straight)
+        return nullptr;
+    cmsToneCurve *curves[3] = {straight, straight, straight};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(straight);
+    return profile;
+}
+
 std::shared_ptr<const SrgbConversion> Build(const QByteArray &bytes, ProfiledPixels pixels) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { cmsSetLogErrorHandler(QuietLcms); });
@@ -183,11 +208,18 @@ std::shared_ptr<const SrgbConversion> Build(const QByteArray &bytes, ProfiledPix
     case ProfiledPixels::Rgb: {
         if (space != cmsSigRgbData)
             return nullptr;
-        Transform t(cmsCreateTransform(source.get(), TYPE_RGB_16, srgb.get(), TYPE_RGB_16, INTENT_PERCEPTUAL, flags));
-        if (!t)
+        // In floating point, lcms2 leaves the colours beyond sRGB unclipped for the table.
+        Profile linear(LinearSrgbProfile());
+        if (!linear)
+            return nullptr;
+        Transform toLinear(
+            cmsCreateTransform(source.get(), TYPE_RGB_DBL, linear.get(), TYPE_RGB_DBL, INTENT_PERCEPTUAL, flags));
+        Transform encode(
+            cmsCreateTransform(linear.get(), TYPE_RGB_DBL, srgb.get(), TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, flags));
+        if (!toLinear || !encode)
             return nullptr;
         auto table = std::make_shared<RgbTable>();
-        return table->Build(t.get()) ? table : nullptr;
+        return table->Build(toLinear.get(), encode.get()) ? table : nullptr;
     }
     case ProfiledPixels::Grey: {
         if (space != cmsSigGrayData)
