@@ -68,7 +68,8 @@ public:
         int worst = 0;
         for (size_t n = 0; n < count; ++n) {
             for (int c = 0; c < 3; ++c) {
-                const double light = std::clamp(out[3 * n + c], -1.9, 1.9);
+                const double value = std::isfinite(out[3 * n + c]) ? out[3 * n + c] : 0.0;
+                const double light = std::clamp(value, -1.9, 1.9);
                 nodes_[n].c[c] = int16_t(std::lround(light * kOne));
                 const int shown = Encode(nodes_[n].c[c] * 256);
                 worst = std::max(worst, std::abs(shown - int(std::lround(in[3 * n + c] * 255.0))));

@@ -103,25 +103,30 @@ TEST(OpenDialogFilter, HasTheExactText) {
         "*.jpg;*.jpeg;*.jpe;*.jp2;*.jpc;*.j2k;*.j2c;*.gif;*.png;*.bmp;*.dib;*.rle;*.tif;*.tiff;*.fax;*.wmf;"
         "*.emf;*.dds;*.eps;*.tga;*.vda;*.vst;*.icb;*.pcx;*.pcc;*.scr;*.ico;*.pnm;*.pgm;*.ppm;*.pbm;*.hips;"
         "*.hip;*.ras;*.psd;*.pdd;*.psp;*.pcd;*.bw;*.rgb;*.rgba;*.sgi;");
-    // The filter of the original 42 rows alone is the 1463 characters of the original program.
-    const QString originalFilter = BuildOpenDialogFilter(original);
     const QString filter = BuildOpenDialogFilter(BuildPictureExtensions());
     EXPECT_TRUE(filter.startsWith("All formats (*.jpg *.jpeg ")) << filter.left(40).toStdString();
+    EXPECT_TRUE(filter.startsWith("All formats (" + QString(original).replace(';', ' ')));
     EXPECT_TRUE(filter.contains("*.sgi *.webp *.heic "));
-    EXPECT_TRUE(filter.contains("*.srw )|*.jpg;*.jpeg;"));
+    EXPECT_TRUE(filter.contains("*.srw )|" + original + "*.webp;"));
     // After the all-formats entry, the 20 original groups exactly as before, then the new ones.
-    const QString originalGroups = originalFilter.mid(originalFilter.indexOf("|Joint Picture Expert Group"));
-    EXPECT_EQ(originalGroups.size(), 1463 - originalFilter.indexOf("|Joint Picture Expert Group"));
+    const qsizetype start = filter.indexOf("|Joint Picture Expert Group");
+    const qsizetype end = filter.indexOf("|WebP image");
+    ASSERT_GT(start, 0);
+    ASSERT_GT(end, start);
+    const QString originalGroups = filter.mid(start, end - start);
+    // With its all-formats entry of the 42 rows, these groups make the 1463 characters of the
+    // original filter text.
+    const QString originalAll = "All formats (" + QString(original).replace(';', ' ') + ")|" + original;
+    EXPECT_EQ(originalAll.size() + originalGroups.size(), 1463);
     EXPECT_TRUE(originalGroups.startsWith(
         "|Joint Picture Expert Group (*.jpg *.jpeg *.jpe)|*.jpg;*.jpeg;*.jpe;|JPEG 2000 (*.jp2 *.jpc "
         "*.j2k *.j2c)|*.jp2;*.jpc;*.j2k;*.j2c;|Graphics Interchange Format (*.gif)|*.gif;|"));
     EXPECT_TRUE(originalGroups.endsWith("Silicon Graphics (*.bw *.rgb *.rgba *.sgi)|*.bw;*.rgb;*.rgba;*.sgi;"));
-    EXPECT_TRUE(filter.contains(originalGroups + "|WebP image (*.webp)|*.webp;|"));
+    EXPECT_TRUE(filter.mid(end).startsWith("|WebP image (*.webp)|*.webp;|"));
     EXPECT_TRUE(filter.endsWith(
         "|High Efficiency Image File (*.heic *.heif)|*.heic;*.heif;|AV1 Image File (*.avif)|*.avif;|"
         "JPEG XL image (*.jxl)|*.jxl;|Camera RAW (*.dng *.cr2 *.cr3 *.nef *.arw *.orf *.rw2 *.raf *.pef *.srw)|"
         "*.dng;*.cr2;*.cr3;*.nef;*.arw;*.orf;*.rw2;*.raf;*.pef;*.srw;"));
-    EXPECT_EQ(originalFilter.size(), 1463);
     const QStringList parts = filter.split('|');
     ASSERT_EQ(parts.size(), 52); // 26 entries of a name and a pattern list
     QStringList names;
