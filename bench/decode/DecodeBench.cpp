@@ -156,9 +156,9 @@ void ModernFormats(const QString &source, const QTemporaryDir &dir, int runs, do
                       Run("convert", {source, "-profile", "/usr/share/color/icc/colord/sRGB.icc", "-profile",
                                       "/usr/share/color/icc/colord/AdobeRGB1998.icc", "-quality", "92",
                                       "-sampling-factor", "2x2", adobe}) &&
-                      Run("convert", {adobe, "+profile", "*", stripped});
+                      Run("jpegtran", {"-copy", "none", "-outfile", stripped, adobe});
     if (!made) {
-        std::fprintf(stderr, "cannot make the modern-format photos (cwebp, heif-enc, avifenc, cjxl, convert)\n");
+        std::fprintf(stderr, "cannot make the modern-format photos (cwebp, heif-enc, avifenc, cjxl, convert, jpegtran)\n");
         return;
     }
     struct Row {
@@ -184,11 +184,12 @@ void ModernFormats(const QString &source, const QTemporaryDir &dir, int runs, do
         }
         std::printf("%s (%lld KB)\n", r.name, (long long)(QFile(r.file).size() / 1024));
         Report("LoadPictureFile", Median(ours), mp);
-        const QString peerName = r.peer + " (process)";
+        const QString peerName = r.peer + " (process" + (r.peerArgs.last().endsWith(".y4m") ? ", to YUV)" : ")");
         Report(qPrintable(peerName), Median(peer), mp);
         std::printf("  ratio ours / %s: %.3f\n", qPrintable(r.peer), Median(ours) / Median(peer));
     }
-    // Colour management: the same pixels with and without their Adobe RGB profile.
+    // Colour management: the same JPEG data with and without its Adobe RGB profile (jpegtran
+    // drops the profile without touching the coded picture).
     std::vector<double> fullProfiled, fullPlain, roadProfiled, roadPlain;
     for (int i = 0; i < runs; ++i) {
         fullProfiled.push_back(TimeMs([&] { Ours(adobe, w, h); }));

@@ -31,60 +31,152 @@ struct TransformCloser {
 };
 using Transform = std::unique_ptr<void, TransformCloser>;
 
-// RGB pixels go through a 33 x 33 x 33 table whose nodes lcms2 computes from the profile, with
-// tetrahedral interpolation between them: a few nanoseconds a pixel, within a level or two of
-// lcms2's own result, where a transform of lcms2 run on every pixel costs several times the
-// decode. The nodes hold linear sRGB light (colours beyond sRGB included), which varies smoothly
-// between them; the sRGB tone curve and the clipping come after the interpolation.
-class RgbTable final : public SrgbConversion {
+// Linear sRGB light in fixed point: 1.0 is kOne. Both RGB conversions below work in linear light
+// (colours beyond sRGB included) and end with the sRGB tone curve and the clipping.
+constexpr int kOne = 1 << 14;
+
+// Linear light x 256 to an sRGB level, clipped to 0 .. 255: lcms2's sRGB curve as a table.
+class SrgbEncoder {
 public:
+    explicit SrgbEncoder(cmsHTRANSFORM encode) : table_(size_t(kOne) + 1) {
+        std::vector<double> ramp(table_.size() * 3), encoded(ramp.size());
+        for (size_t i = 0; i < table_.size(); ++i)
+            ramp[3 * i] = ramp[3 * i + 1] = ramp[3 * i + 2] = double(i) / kOne;
+        cmsDoTransform(encode, ramp.data(), encoded.data(), cmsUInt32Number(table_.size()));
+        for (size_t i = 0; i < table_.size(); ++i)
+            table_[i] = uint8_t(std::lround(std::clamp(encoded[3 * i], 0.0, 1.0) * 255.0));
+    }
+    int operator()(int light256) const { return Light((light256 + 128) >> 8); }
+    // The same for linear light in 1/kOne.
+    int Light(int light) const { return table_[size_t(std::clamp(light, 0, kOne))]; }
+
+private:
+    std::vector<uint8_t> table_;
+};
+
+// The profile's colours at the nodes of a 33 x 33 x 33 grid over its levels, in linear sRGB light
+// as lcms2 computes them.
+struct LinearGrid {
     static constexpr int kGrid = 33;
-    static constexpr int kStrideR = kGrid * kGrid;
-    static constexpr int kStrideG = kGrid;
-    static constexpr int kOne = 1 << 14; // linear light 1.0 in the nodes
+    std::vector<double> in, light; // R, G, B per node, red slowest
 
-    // toLinear: the profile to linear sRGB; encode: linear sRGB to sRGB, both in floating point.
-    // False when the conversion changes no colour of the table by two levels or more (an sRGB
-    // profile, or one close enough that converting would show no difference).
-    bool Build(cmsHTRANSFORM toLinear, cmsHTRANSFORM encode) {
-        std::vector<double> ramp(size_t(kOne + 1) * 3), encoded(ramp.size());
-        for (int i = 0; i <= kOne; ++i)
-            ramp[3 * size_t(i)] = ramp[3 * size_t(i) + 1] = ramp[3 * size_t(i) + 2] = double(i) / kOne;
-        cmsDoTransform(encode, ramp.data(), encoded.data(), cmsUInt32Number(kOne + 1));
-        encode_.resize(size_t(kOne + 1));
-        for (int i = 0; i <= kOne; ++i)
-            encode_[size_t(i)] = uint8_t(std::lround(std::clamp(encoded[3 * size_t(i)], 0.0, 1.0) * 255.0));
-
+    explicit LinearGrid(cmsHTRANSFORM toLinear) {
         const size_t count = size_t(kGrid) * kGrid * kGrid;
-        std::vector<double> in(count * 3), out(count * 3);
+        in.resize(count * 3);
+        light.resize(count * 3);
         size_t i = 0;
         for (int r = 0; r < kGrid; ++r)
             for (int g = 0; g < kGrid; ++g)
                 for (int b = 0; b < kGrid; ++b)
                     for (int v : {r, g, b})
                         in[i++] = double(v) / (kGrid - 1);
-        cmsDoTransform(toLinear, in.data(), out.data(), cmsUInt32Number(count));
-        nodes_.resize(count);
-        int worst = 0;
-        for (size_t n = 0; n < count; ++n) {
-            for (int c = 0; c < 3; ++c) {
-                const double value = std::isfinite(out[3 * n + c]) ? out[3 * n + c] : 0.0;
-                const double light = std::clamp(value, -1.9, 1.9);
-                nodes_[n].c[c] = int16_t(std::lround(light * kOne));
-                const int shown = Encode(nodes_[n].c[c] * 256);
-                worst = std::max(worst, std::abs(shown - int(std::lround(in[3 * n + c] * 255.0))));
+        cmsDoTransform(toLinear, in.data(), light.data(), cmsUInt32Number(count));
+        for (double &v : light)
+            v = std::isfinite(v) ? std::clamp(v, -1.9, 1.9) : 0.0;
+    }
+    size_t Count() const { return in.size() / 3; }
+    // Whether showing the node colours changes some level of the grid by two or more: an sRGB
+    // profile (or one so close that converting would show no difference) does not.
+    bool ChangesColours(const SrgbEncoder &encode) const {
+        for (size_t i = 0; i < light.size(); ++i)
+            if (std::abs(encode(int(std::lround(light[i] * kOne * 256))) - int(std::lround(in[i] * 255))) >= 2)
+                return true;
+        return false;
+    }
+};
+
+// Profiles made of a tone curve per channel and a matrix (nearly every camera and working-space
+// profile): each channel's level becomes its share of linear sRGB light through a table of 256
+// entries, the three shares add up, and the sRGB curve comes last. About two nanoseconds a pixel,
+// no branch, no multiplication. The matrix columns are lcms2's light for the three primaries, the
+// curves the profile's own as lcms2 evaluates them; Build checks the result against lcms2 on a
+// grid of levels and refuses profiles it does not describe.
+class ChannelTables final : public SrgbConversion {
+public:
+    explicit ChannelTables(std::shared_ptr<const SrgbEncoder> encode) : encode_(std::move(encode)) {}
+
+    bool Build(cmsHPROFILE source, cmsHTRANSFORM toLinear) {
+        if (!cmsIsMatrixShaper(source))
+            return false;
+        const cmsTagSignature curveTags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+        double primaries[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, columns[9];
+        cmsDoTransform(toLinear, primaries, columns, 3);
+        for (int c = 0; c < 3; ++c) {
+            const auto *curve = static_cast<const cmsToneCurve *>(cmsReadTag(source, curveTags[c]));
+            if (!curve)
+                return false;
+            for (int v = 0; v < 256; ++v) {
+                const double level = cmsEvalToneCurveFloat(curve, cmsFloat32Number(v / 255.0));
+                for (int k = 0; k < 3; ++k) {
+                    const double share = level * columns[3 * c + k];
+                    shares_[c][v][k] = int32_t(std::lround(std::isfinite(share) ? std::clamp(share, -4.0, 4.0) * kOne : 0.0));
+                }
             }
         }
+        // The same light as lcms2 on a grid of levels (0, 8, 16, ..., 248, 255 in each channel).
+        std::vector<int> levels;
+        for (int v = 0; v < 256; v += 8)
+            levels.push_back(v);
+        levels.push_back(255);
+        std::vector<double> in, light;
+        for (int r : levels)
+            for (int g : levels)
+                for (int b : levels)
+                    in.insert(in.end(), {r / 255.0, g / 255.0, b / 255.0});
+        light.resize(in.size());
+        cmsDoTransform(toLinear, in.data(), light.data(), cmsUInt32Number(in.size() / 3));
+        for (size_t n = 0; n < in.size() / 3; ++n) {
+            int level[3];
+            for (int c = 0; c < 3; ++c)
+                level[c] = int(std::lround(in[3 * n + c] * 255.0));
+            for (int k = 0; k < 3; ++k) {
+                const int32_t sum = shares_[0][level[0]][k] + shares_[1][level[1]][k] + shares_[2][level[2]][k];
+                const double expected = std::isfinite(light[3 * n + k]) ? light[3 * n + k] * kOne : 1e9;
+                if (std::abs(sum - expected) > kOne / 1000.0 + 2)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    void Convert(TColor32 *pixels, size_t count) const override {
+        const SrgbEncoder &encode = *encode_;
+        for (size_t i = 0; i < count; ++i) {
+            const TColor32 c = pixels[i];
+            const int32_t *r = shares_[0][RedOf(c)], *g = shares_[1][GreenOf(c)], *b = shares_[2][BlueOf(c)];
+            pixels[i] = (c & 0xFF000000u) | (uint32_t(encode.Light(r[0] + g[0] + b[0])) << 16) |
+                        (uint32_t(encode.Light(r[1] + g[1] + b[1])) << 8) | uint32_t(encode.Light(r[2] + g[2] + b[2]));
+        }
+    }
+
+private:
+    std::shared_ptr<const SrgbEncoder> encode_;
+    int32_t shares_[3][256][4] = {}; // per channel and level: linear R, G, B (and padding)
+};
+
+// Any other RGB profile (tables of colours): the grid's nodes with tetrahedral interpolation
+// between them, in linear light, within a level or two of lcms2's own result.
+class RgbTable final : public SrgbConversion {
+public:
+    static constexpr int kGrid = LinearGrid::kGrid;
+    static constexpr int kStrideR = kGrid * kGrid;
+    static constexpr int kStrideG = kGrid;
+
+    RgbTable(std::shared_ptr<const SrgbEncoder> encode, const LinearGrid &grid) : encode_(std::move(encode)) {
+        nodes_.resize(grid.Count());
+        for (size_t n = 0; n < nodes_.size(); ++n)
+            for (int c = 0; c < 3; ++c)
+                nodes_[n].c[c] = int16_t(std::lround(grid.light[3 * n + c] * kOne));
         for (int x = 0; x < 256; ++x) {
             const int p = (x * (kGrid - 1) * 256 + 127) / 255;
             cell_[x] = uint8_t(std::min(p >> 8, kGrid - 2));
             frac_[x] = uint16_t(p - cell_[x] * 256);
         }
-        return worst >= 2;
     }
 
     void Convert(TColor32 *pixels, size_t count) const override {
         const Node *nodes = nodes_.data();
+        const SrgbEncoder &encode = *encode_;
         for (size_t i = 0; i < count; ++i) {
             const TColor32 c = pixels[i];
             const int r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
@@ -113,7 +205,7 @@ public:
             // A blend of the four corners (weights summing to 256) in linear light.
             const int a0 = 256 - w1, a1 = w1 - w2, a2 = w2 - w3, a3 = w3;
             auto channel = [&](int k) {
-                return uint32_t(Encode(n0->c[k] * a0 + n1->c[k] * a1 + n2->c[k] * a2 + n3->c[k] * a3));
+                return uint32_t(encode(n0->c[k] * a0 + n1->c[k] * a1 + n2->c[k] * a2 + n3->c[k] * a3));
             };
             pixels[i] = (c & 0xFF000000u) | (channel(0) << 16) | (channel(1) << 8) | channel(2);
         }
@@ -123,11 +215,9 @@ private:
     struct Node {
         int16_t c[4]; // linear R, G, B in 1/kOne (and padding to 8 bytes)
     };
-    // Linear light x 256 (as the blend gives it) to an sRGB level, clipped to 0 .. 255.
-    int Encode(int light256) const { return encode_[size_t(std::clamp((light256 + 128) >> 8, 0, kOne))]; }
 
+    std::shared_ptr<const SrgbEncoder> encode_;
     std::vector<Node> nodes_;
-    std::vector<uint8_t> encode_;
     std::array<uint8_t, 256> cell_{};
     std::array<uint16_t, 256> frac_{};
 };
@@ -191,7 +281,21 @@ cmsHPROFILE LinearSrgbProfile() {
     return profile;
 }
 
-std::shared_ptr<const SrgbConversion> Build(const QByteArray &bytes, ProfiledPixels pixels) {
+// The sRGB curve table, built once (its content depends on nothing).
+std::shared_ptr<const SrgbEncoder> Encoder(cmsHPROFILE linear, cmsHPROFILE srgb) {
+    static std::mutex mutex;
+    static std::shared_ptr<const SrgbEncoder> encoder;
+    std::lock_guard lock(mutex);
+    if (!encoder) {
+        Transform encode(cmsCreateTransform(linear, TYPE_RGB_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                            cmsFLAGS_NOCACHE));
+        if (encode)
+            encoder = std::make_shared<SrgbEncoder>(encode.get());
+    }
+    return encoder;
+}
+
+std::shared_ptr<const SrgbConversion> Build(const QByteArray &bytes, ProfiledPixels pixels, bool allowChannelTables) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { cmsSetLogErrorHandler(QuietLcms); });
     Profile source(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
@@ -209,18 +313,26 @@ std::shared_ptr<const SrgbConversion> Build(const QByteArray &bytes, ProfiledPix
     case ProfiledPixels::Rgb: {
         if (space != cmsSigRgbData)
             return nullptr;
-        // In floating point, lcms2 leaves the colours beyond sRGB unclipped for the table.
+        // In floating point, lcms2 leaves the colours beyond sRGB unclipped.
         Profile linear(LinearSrgbProfile());
         if (!linear)
             return nullptr;
         Transform toLinear(
             cmsCreateTransform(source.get(), TYPE_RGB_DBL, linear.get(), TYPE_RGB_DBL, INTENT_PERCEPTUAL, flags));
-        Transform encode(
-            cmsCreateTransform(linear.get(), TYPE_RGB_DBL, srgb.get(), TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, flags));
-        if (!toLinear || !encode)
+        if (!toLinear)
             return nullptr;
-        auto table = std::make_shared<RgbTable>();
-        return table->Build(toLinear.get(), encode.get()) ? table : nullptr;
+        const std::shared_ptr<const SrgbEncoder> encode = Encoder(linear.get(), srgb.get());
+        if (!encode)
+            return nullptr;
+        const LinearGrid grid(toLinear.get());
+        if (!grid.ChangesColours(*encode))
+            return nullptr;
+        if (allowChannelTables) {
+            auto channels = std::make_shared<ChannelTables>(encode);
+            if (channels->Build(source.get(), toLinear.get()))
+                return channels;
+        }
+        return std::make_shared<RgbTable>(encode, grid);
     }
     case ProfiledPixels::Grey: {
         if (space != cmsSigGrayData)
@@ -260,7 +372,7 @@ std::shared_ptr<const SrgbConversion> SrgbConversionFor(const QByteArray &profil
         return found->second;
     if (cache.size() >= kMaxCachedConversions)
         cache.clear();
-    std::shared_ptr<const SrgbConversion> built = Build(profile, pixels);
+    std::shared_ptr<const SrgbConversion> built = Build(profile, pixels, true);
     ++conversionsBuilt;
     cache.emplace(key, built);
     return built;
@@ -309,3 +421,9 @@ QByteArray MakeRgbProfile(const double red[2], const double green[2], const doub
 }
 
 int SrgbConversionsBuilt() { return conversionsBuilt.load(); }
+
+std::shared_ptr<const SrgbConversion> SrgbTableConversionFor(const QByteArray &profile) {
+    if (profile.isEmpty() || profile.size() > kMaxProfileBytes)
+        return nullptr;
+    return Build(profile, ProfiledPixels::Rgb, false);
+}

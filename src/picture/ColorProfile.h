@@ -44,3 +44,8 @@ QByteArray MakeRgbProfile(const double red[2], const double green[2], const doub
 
 // How many conversions have been built in this process (each distinct profile counts once).
 int SrgbConversionsBuilt();
+
+// The general conversion of RGB profiles (a table of colours in three dimensions), which
+// SrgbConversionFor uses for profiles that are not a tone curve per channel and a matrix; here for
+// any RGB profile, uncached, so that it can be checked on the common profiles too.
+std::shared_ptr<const SrgbConversion> SrgbTableConversionFor(const QByteArray &profile);

@@ -31,40 +31,50 @@ TEST(SrgbConversion, AgreesWithLcmsOnEveryColourOfAGrid) {
     for (const char *path : kWideProfiles) {
         const QByteArray bytes = ReadProfile(path);
         ASSERT_FALSE(bytes.isEmpty()) << path;
-        const auto conversion = SrgbConversionFor(bytes, ProfiledPixels::Rgb);
-        ASSERT_TRUE(conversion) << path;
-        // Every colour with channels in steps of 5 (52^3 colours), through our table and lcms2.
-        std::vector<TColor32> ours;
+        // Every colour with channels in steps of 5 (52^3 colours), through lcms2 ...
+        std::vector<TColor32> colours;
         std::vector<uint8_t> rgb;
         for (int r = 0; r <= 255; r += 5)
             for (int g = 0; g <= 255; g += 5)
                 for (int b = 0; b <= 255; b += 5) {
-                    ours.push_back(Color32(uint8_t(r), uint8_t(g), uint8_t(b), 77));
+                    colours.push_back(Color32(uint8_t(r), uint8_t(g), uint8_t(b), 77));
                     rgb.insert(rgb.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
                 }
-        conversion->Convert(ours.data(), ours.size());
         cmsHPROFILE in = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
         cmsHPROFILE out = cmsCreate_sRGBProfile();
         cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
         ASSERT_TRUE(t);
         std::vector<uint8_t> theirs(rgb.size());
-        cmsDoTransform(t, rgb.data(), theirs.data(), cmsUInt32Number(ours.size()));
+        cmsDoTransform(t, rgb.data(), theirs.data(), cmsUInt32Number(colours.size()));
         cmsDeleteTransform(t);
         cmsCloseProfile(in);
         cmsCloseProfile(out);
-        int worst = 0;
-        double sum = 0;
-        for (size_t i = 0; i < ours.size(); ++i) {
-            const int d[3] = {RedOf(ours[i]) - theirs[3 * i], GreenOf(ours[i]) - theirs[3 * i + 1],
-                              BlueOf(ours[i]) - theirs[3 * i + 2]};
-            for (int v : d) {
-                worst = std::max(worst, std::abs(v));
-                sum += std::abs(v);
+        // ... and through ours: the per-channel tables these profiles get, and the general table.
+        const struct {
+            const char *name;
+            std::shared_ptr<const SrgbConversion> conversion;
+            int worstBound;
+            double meanBound;
+        } ways[] = {{"channel tables", SrgbConversionFor(bytes, ProfiledPixels::Rgb), 2, 0.15},
+                    {"general table", SrgbTableConversionFor(bytes), 2, 0.35}};
+        for (const auto &way : ways) {
+            ASSERT_TRUE(way.conversion) << path << " " << way.name;
+            std::vector<TColor32> ours = colours;
+            way.conversion->Convert(ours.data(), ours.size());
+            int worst = 0;
+            double sum = 0;
+            for (size_t i = 0; i < ours.size(); ++i) {
+                const int d[3] = {RedOf(ours[i]) - theirs[3 * i], GreenOf(ours[i]) - theirs[3 * i + 1],
+                                  BlueOf(ours[i]) - theirs[3 * i + 2]};
+                for (int v : d) {
+                    worst = std::max(worst, std::abs(v));
+                    sum += std::abs(v);
+                }
+                ASSERT_EQ(AlphaOf(ours[i]), 77);
             }
-            ASSERT_EQ(AlphaOf(ours[i]), 77);
+            EXPECT_LE(worst, way.worstBound) << path << " " << way.name;
+            EXPECT_LE(sum / double(3 * ours.size()), way.meanBound) << path << " " << way.name;
         }
-        EXPECT_LE(worst, 2) << path;
-        EXPECT_LE(sum / double(3 * ours.size()), 0.35) << path;
     }
 }
 

@@ -2,31 +2,13 @@
 // decodes at its size, rotated and mirrored as the file says when upright pictures are asked
 // for; every refusal has its message.
 
-#include "picture/PictureLoader.h"
-#include "platform/Errors.h"
-
-#include "TestEnv.h"
-#include "ToolRun.h"
-
-#include <gtest/gtest.h>
+#include "ModernDecoderTestSupport.h"
 
 #include <QtEndian>
 
 using namespace orvanta::test;
 
 namespace {
-
-QString Decode(const QString &file, TBitmap32 &bitmap, bool upright = false) {
-    DecodeRequest request;
-    request.Upright = upright;
-    PictureSize full;
-    try {
-        LoadPictureFile(file, bitmap, request, full);
-    } catch (const OrvantaError &e) {
-        return e.Message();
-    }
-    return QStringLiteral("%1x%2").arg(bitmap.Width()).arg(bitmap.Height());
-}
 
 // The file with the sizes of its first 'ispe' box replaced.
 QByteArray WithImageSize(QByteArray file, uint32_t w, uint32_t h) {
@@ -62,7 +44,7 @@ TEST_F(HeifDecoder, DecodesWhatTheToolsWrite) {
                  {"turned.avif", true, "360x480"}, {"turned.avif", false, "480x360"}};
     for (const auto &c : cases) {
         TBitmap32 bitmap;
-        EXPECT_EQ(Decode(dir.file(c.file), bitmap, c.upright), c.size) << c.file << " upright " << c.upright;
+        EXPECT_EQ(DecodeResult(dir.file(c.file), bitmap, c.upright), c.size) << c.file << " upright " << c.upright;
     }
 }
 
@@ -72,11 +54,7 @@ TEST_F(HeifDecoder, RefusesBrokenAndHostileFiles) {
         ASSERT_FALSE(good.isEmpty());
         const QString shortName = QString(ext) == "heic" ? "HEIF" : "AVIF";
         const QString invalid = "Cannot load image. Invalid or unexpected " + shortName + " image format.";
-        const struct {
-            const char *name;
-            QByteArray bytes;
-            QString message;
-        } cases[] = {
+        ExpectRefusals(dir.file(QStringLiteral("bad.") + ext), {
             {"empty", QByteArray(), invalid},
             {"truncated", good.left(good.size() / 2), invalid},
             {"boxes only", good.left(400), invalid},
@@ -88,11 +66,6 @@ TEST_F(HeifDecoder, RefusesBrokenAndHostileFiles) {
             {"16000 x 16000", WithImageSize(good, 16000, 16000),
              "Cannot load image. The file is too short for the picture its header describes."},
             {"no pixels", WithImageSize(good, 0, 0), "Cannot load image. The picture has no pixels (0 x 0)."},
-        };
-        for (const auto &c : cases) {
-            ASSERT_TRUE(WriteBytes(dir.file(QStringLiteral("bad.") + ext), c.bytes));
-            TBitmap32 bitmap;
-            EXPECT_EQ(Decode(dir.file(QStringLiteral("bad.") + ext), bitmap), c.message) << ext << " " << c.name;
-        }
+        });
     }
 }

@@ -1,28 +1,13 @@
 // JPEG XL pictures through the front end (libjxl): lossy, lossless and recompressed JPEG files
 // made by cjxl decode at their size; every refusal has its message.
 
-#include "picture/PictureLoader.h"
-#include "platform/Errors.h"
-
-#include "TestEnv.h"
-#include "ToolRun.h"
-
-#include <gtest/gtest.h>
+#include "ModernDecoderTestSupport.h"
 
 #include <vector>
 
 using namespace orvanta::test;
 
 namespace {
-
-QString Decode(const QString &file, TBitmap32 &bitmap) {
-    try {
-        LoadPictureFile(file, bitmap);
-    } catch (const OrvantaError &e) {
-        return e.Message();
-    }
-    return QStringLiteral("%1x%2").arg(bitmap.Width()).arg(bitmap.Height());
-}
 
 // A bare codestream header (signature, size, default metadata) claiming w x h pixels and then
 // nothing: the fields are written least significant bit first.
@@ -73,7 +58,7 @@ TEST_F(JpegXlDecoder, DecodesWhatCjxlWrites) {
     ASSERT_TRUE(RunTool("cjxl", {"--quiet", CorpusDir() + "/jpeg/flower.jpg", dir.file("recompressed.jxl")}));
     for (const char *file : {"lossy.jxl", "lossless.jxl", "recompressed.jxl"}) {
         TBitmap32 bitmap;
-        EXPECT_EQ(Decode(dir.file(file), bitmap), "480x360") << file;
+        EXPECT_EQ(DecodeResult(dir.file(file), bitmap), "480x360") << file;
     }
 }
 
@@ -81,11 +66,7 @@ TEST_F(JpegXlDecoder, RefusesBrokenAndHostileFiles) {
     ASSERT_TRUE(RunTool("cjxl", {"--quiet", dir.file("photo.png"), dir.file("good.jxl")}));
     const QByteArray good = ReadBytes(dir.file("good.jxl"));
     const QString invalid = "Cannot load image. Invalid or unexpected JPEG XL image format.";
-    const struct {
-        const char *name;
-        QByteArray bytes;
-        QString message;
-    } cases[] = {
+    ExpectRefusals(dir.file("bad.jxl"), {
         {"empty", QByteArray(), invalid},
         {"truncated", good.left(good.size() / 2), invalid},
         {"signature only", QByteArray("\xff\x0a", 2), invalid},
@@ -95,10 +76,5 @@ TEST_F(JpegXlDecoder, RefusesBrokenAndHostileFiles) {
         {"16000 x 16000", CodestreamClaiming(16000, 16000),
          "Cannot load image. The file is too short for the picture its header describes."},
         {"4000 x 3000 and no frame", CodestreamClaiming(4000, 3000), invalid},
-    };
-    for (const auto &c : cases) {
-        ASSERT_TRUE(WriteBytes(dir.file("bad.jxl"), c.bytes));
-        TBitmap32 bitmap;
-        EXPECT_EQ(Decode(dir.file("bad.jxl"), bitmap), c.message) << c.name;
-    }
+    });
 }

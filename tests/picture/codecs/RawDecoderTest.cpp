@@ -2,32 +2,12 @@
 // a DNG with a full-size preview shows the preview, the camera's orientation turns either one;
 // every refusal has its message, and no claim of a huge sensor allocates beyond the limits.
 
-#include "picture/PictureLoader.h"
-#include "platform/Errors.h"
-
 #include "DngFixture.h"
-#include "TestEnv.h"
-#include "ToolRun.h"
-
-#include <gtest/gtest.h>
+#include "ModernDecoderTestSupport.h"
 
 using namespace orvanta::test;
 
 namespace {
-
-QString Decode(const QString &file, TBitmap32 &bitmap, bool upright = false, PictureSize *fullSize = nullptr) {
-    DecodeRequest request;
-    request.Upright = upright;
-    PictureSize full;
-    try {
-        LoadPictureFile(file, bitmap, request, full);
-    } catch (const OrvantaError &e) {
-        return e.Message();
-    }
-    if (fullSize)
-        *fullSize = full;
-    return QStringLiteral("%1x%2").arg(bitmap.Width()).arg(bitmap.Height());
-}
 
 class RawDecoder : public ::testing::Test {
 protected:
@@ -66,7 +46,7 @@ TEST_F(RawDecoder, SensorDataAndPreviews) {
     for (const auto &c : cases) {
         TBitmap32 bitmap;
         PictureSize full;
-        EXPECT_EQ(Decode(dir.file(c.file), bitmap, c.upright, &full), c.decoded) << c.file << " " << c.upright;
+        EXPECT_EQ(DecodeResult(dir.file(c.file), bitmap, c.upright, &full), c.decoded) << c.file << " " << c.upright;
         EXPECT_EQ(full.Width, c.fullW) << c.file;
         EXPECT_EQ(full.Height, c.fullH) << c.file;
     }
@@ -74,7 +54,7 @@ TEST_F(RawDecoder, SensorDataAndPreviews) {
     for (const char *ext : {"cr2", "cr3", "nef", "arw", "orf", "rw2", "raf", "pef", "srw"}) {
         ASSERT_TRUE(QFile::copy(dir.file("sensor.dng"), dir.file(QStringLiteral("sensor.") + ext)));
         TBitmap32 bitmap;
-        EXPECT_EQ(Decode(dir.file(QStringLiteral("sensor.") + ext), bitmap), "240x180") << ext;
+        EXPECT_EQ(DecodeResult(dir.file(QStringLiteral("sensor.") + ext), bitmap), "240x180") << ext;
     }
 }
 
@@ -89,11 +69,7 @@ TEST_F(RawDecoder, RefusesBrokenAndHostileFiles) {
         return ReadBytes(dir.file("claim.dng"));
     };
     const QString invalid = "Cannot load image. Invalid or unexpected RAW image format.";
-    const struct {
-        const char *name;
-        QByteArray bytes;
-        QString message;
-    } cases[] = {
+    ExpectRefusals(dir.file("bad.dng"), {
         {"empty", QByteArray(), invalid},
         {"truncated", good.left(good.size() / 3), invalid},
         {"header only", good.left(16), invalid},
@@ -104,10 +80,5 @@ TEST_F(RawDecoder, RefusesBrokenAndHostileFiles) {
          "Cannot load image. The picture is too large (60000 x 60000 pixels; at most 268435456 pixels)."},
         {"16000 x 16000", claiming(16000, 16000),
          "Cannot load image. The file is too short for the picture its header describes."},
-    };
-    for (const auto &c : cases) {
-        ASSERT_TRUE(WriteBytes(dir.file("bad.dng"), c.bytes));
-        TBitmap32 bitmap;
-        EXPECT_EQ(Decode(dir.file("bad.dng"), bitmap), c.message) << c.name;
-    }
+    });
 }

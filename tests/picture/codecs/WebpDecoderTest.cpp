@@ -1,28 +1,13 @@
 // WebP pictures through the front end: lossy, lossless with alpha and animated files made by
 // libwebp's own tools decode at their size and opaque; every refusal has its message.
 
-#include "picture/PictureLoader.h"
-#include "platform/Errors.h"
-
-#include "TestEnv.h"
-#include "ToolRun.h"
-
-#include <gtest/gtest.h>
+#include "ModernDecoderTestSupport.h"
 
 using namespace orvanta::test;
 
 namespace {
 
 QString Corpus(const char *name) { return CorpusDir() + "/" + name; }
-
-QString Decode(const QString &file, TBitmap32 &bitmap) {
-    try {
-        LoadPictureFile(file, bitmap);
-    } catch (const OrvantaError &e) {
-        return e.Message();
-    }
-    return QStringLiteral("%1x%2").arg(bitmap.Width()).arg(bitmap.Height());
-}
 
 class WebpDecoder : public ::testing::Test {
 protected:
@@ -50,7 +35,7 @@ TEST_F(WebpDecoder, DecodesWhatLibwebpsToolsWrite) {
     } cases[] = {{"lossy.webp", "480x360"}, {"alpha.webp", "500x380"}, {"anim.webp", "500x380"}};
     for (const auto &c : cases) {
         TBitmap32 bitmap;
-        EXPECT_EQ(Decode(dir.file(c.file), bitmap), c.size) << c.file;
+        EXPECT_EQ(DecodeResult(dir.file(c.file), bitmap), c.size) << c.file;
         bool opaque = true;
         for (int i = 0; i < bitmap.Width() * bitmap.Height(); ++i)
             opaque = opaque && AlphaOf(bitmap.Bits()[i]) == 255;
@@ -66,11 +51,7 @@ TEST_F(WebpDecoder, RefusesBrokenAndHostileFiles) {
     // An extended header whose canvas is 16777216 x 16777216.
     QByteArray vp8x("RIFF\x16\0\0\0WEBPVP8X\x0a\0\0\0\0\0\0\0\xff\xff\xff\xff\xff\xff", 30);
     const QString invalid = "Cannot load image. Invalid or unexpected WebP image format.";
-    const struct {
-        const char *name;
-        QByteArray bytes;
-        QString message;
-    } cases[] = {
+    ExpectRefusals(dir.file("bad.webp"), {
         {"empty", QByteArray(), invalid},
         {"truncated", good.left(good.size() / 2), invalid},
         {"header only", good.left(30), invalid},
@@ -78,10 +59,5 @@ TEST_F(WebpDecoder, RefusesBrokenAndHostileFiles) {
         {"16384 x 16384 in 34 bytes", vp8l,
          "Cannot load image. The file is too short for the picture its header describes."},
         {"absurd canvas", vp8x, invalid},
-    };
-    for (const auto &c : cases) {
-        ASSERT_TRUE(WriteBytes(dir.file("bad.webp"), c.bytes));
-        TBitmap32 bitmap;
-        EXPECT_EQ(Decode(dir.file("bad.webp"), bitmap), c.message) << c.name;
-    }
+    });
 }
