@@ -17,7 +17,7 @@
 
 namespace orvanta::test {
 
-struct DngSpec {
+struct DngContent {
     QImage picture;          // the scene; ignored when claimWidth is set
     QByteArray previewJpeg;  // empty: no preview
     int previewWidth = 0, previewHeight = 0;
@@ -25,12 +25,12 @@ struct DngSpec {
     int orientation = 1;     // the TIFF orientation tag of the sensor data
 };
 
-inline bool WriteDng(const QString &path, const DngSpec &spec) {
+inline bool WriteDng(const QString &path, const DngContent &content) {
     TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tif)
         return false;
     const uint8_t version[4] = {1, 4, 0, 0};
-    const bool preview = !spec.previewJpeg.isEmpty();
+    const bool preview = !content.previewJpeg.isEmpty();
     auto common = [&] {
         TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
         TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Orvanta Test Camera");
@@ -40,27 +40,27 @@ inline bool WriteDng(const QString &path, const DngSpec &spec) {
     if (preview) {
         toff_t sub[1] = {0};
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(spec.previewWidth));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(spec.previewHeight));
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(content.previewWidth));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(content.previewHeight));
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
         TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
         TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(spec.previewHeight));
-        TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(spec.orientation));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(content.previewHeight));
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(content.orientation));
         TIFFSetField(tif, TIFFTAG_SUBIFD, 1, sub);
         common();
         // The whole JPEG file as the one strip, as cameras store their previews.
-        TIFFWriteRawStrip(tif, 0, const_cast<char *>(spec.previewJpeg.constData()), tmsize_t(spec.previewJpeg.size()));
+        TIFFWriteRawStrip(tif, 0, const_cast<char *>(content.previewJpeg.constData()), tmsize_t(content.previewJpeg.size()));
         if (!TIFFWriteDirectory(tif)) {
             TIFFClose(tif);
             return false;
         }
     }
-    const bool claim = spec.claimWidth > 0;
-    const uint32_t w = claim ? uint32_t(spec.claimWidth) : uint32_t(spec.picture.width());
-    const uint32_t h = claim ? uint32_t(spec.claimHeight) : uint32_t(spec.picture.height());
+    const bool claim = content.claimWidth > 0;
+    const uint32_t w = claim ? uint32_t(content.claimWidth) : uint32_t(content.picture.width());
+    const uint32_t h = claim ? uint32_t(content.claimHeight) : uint32_t(content.picture.height());
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
@@ -70,7 +70,7 @@ inline bool WriteDng(const QString &path, const DngSpec &spec) {
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(spec.orientation));
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(content.orientation));
     const uint16_t dims[2] = {2, 2};
     const uint8_t pattern[4] = {0, 1, 1, 2};
     TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, dims);
@@ -96,7 +96,7 @@ inline bool WriteDng(const QString &path, const DngSpec &spec) {
             const double l = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
             return uint16_t(std::lround(l * 65535.0));
         };
-        const QImage rgb = spec.picture.convertToFormat(QImage::Format_RGB32);
+        const QImage rgb = content.picture.convertToFormat(QImage::Format_RGB32);
         std::vector<uint16_t> row(w);
         for (uint32_t y = 0; y < h && ok; ++y) {
             const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(int(y)));

@@ -23,11 +23,11 @@ protected:
 
 TEST_F(RawDecoder, SensorDataAndPreviews) {
     ASSERT_TRUE(WriteDng(dir.file("sensor.dng"), {photo}));
-    DngSpec turned{photo};
+    DngContent turned{photo};
     turned.orientation = 6;
     ASSERT_TRUE(WriteDng(dir.file("turned.dng"), turned));
     ASSERT_TRUE(RunTool("convert", {CorpusDir() + "/jpeg/flower.jpg", "-resize", "432x324!", dir.file("preview.jpg")}));
-    DngSpec withPreview{photo, ReadBytes(dir.file("preview.jpg")), 432, 324};
+    DngContent withPreview{photo, ReadBytes(dir.file("preview.jpg")), 432, 324};
     ASSERT_TRUE(WriteDng(dir.file("preview.dng"), withPreview));
     withPreview.orientation = 8;
     ASSERT_TRUE(WriteDng(dir.file("preview-turned.dng"), withPreview));
@@ -62,10 +62,10 @@ TEST_F(RawDecoder, RefusesBrokenAndHostileFiles) {
     ASSERT_TRUE(WriteDng(dir.file("good.dng"), {photo}));
     const QByteArray good = ReadBytes(dir.file("good.dng"));
     auto claiming = [&](int w, int h) {
-        DngSpec spec;
-        spec.claimWidth = w;
-        spec.claimHeight = h;
-        EXPECT_TRUE(WriteDng(dir.file("claim.dng"), spec));
+        DngContent content;
+        content.claimWidth = w;
+        content.claimHeight = h;
+        EXPECT_TRUE(WriteDng(dir.file("claim.dng"), content));
         return ReadBytes(dir.file("claim.dng"));
     };
     const QString invalid = "Cannot load image. Invalid or unexpected RAW image format.";
