@@ -2,12 +2,17 @@
 // libraries on their own, measured in the same run on the same files:
 //   JPEG: djpeg (a separate process, output to /dev/null) and a plain in-process libjpeg decode;
 //   PNG:  a plain in-process libpng read.
-// The photos are made at run time with ImageMagick's convert from the corpus's 12 MP photo.
+// Then the modern formats (WebP, HEIC, AVIF, JPEG XL) against their reference decoders run as
+// processes (dwebp, heif-convert, avifdec, djxl), and what the conversion to sRGB costs a photo
+// with an Adobe RGB profile: the same photo with and without its profile, decoded in full and on
+// the wall's road (reduced to the 512 map, then resampled).
+// The photos are made at run time with the formats' tools from the corpus's 12 MP photo.
 //
 //   orvanta-bench-decode [RUNS]     (default 9 runs; medians are printed)
 
 #include "picture/Bitmap32.h"
 #include "picture/PictureLoader.h"
+#include "picture/TextureMap.h"
 #include "platform/Errors.h"
 
 #include <QByteArray>
@@ -123,6 +128,86 @@ void Report(const char *what, double ms, double megapixels) {
     std::printf("  %-34s median %8.1f ms  %6.2f ms/MP\n", what, ms, ms / megapixels);
 }
 
+// The wall's road for one picture: reduced decode for the default 512 map, then the map.
+bool Road(const QString &path) {
+    const TextureMapSettings settings;
+    DecodeRequest request = TextureMapDecodeRequest(settings);
+    request.MirrorLeftRight = true;
+    TBitmap32 picture, map;
+    PictureSize full;
+    try {
+        LoadPictureFile(path, picture, request, full);
+        BuildTextureMap(picture, full, map, settings);
+    } catch (const OrvantaError &e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(e.Message()));
+        return false;
+    }
+    return true;
+}
+
+void ModernFormats(const QString &source, const QTemporaryDir &dir, int runs, double mp) {
+    const QString png = dir.filePath("photo12mp.png");
+    const QString webp = dir.filePath("photo.webp"), heic = dir.filePath("photo.heic");
+    const QString avif = dir.filePath("photo.avif"), jxl = dir.filePath("photo.jxl");
+    const QString adobe = dir.filePath("adobe.jpg"), stripped = dir.filePath("stripped.jpg");
+    const bool made = Run("cwebp", {"-quiet", "-q", "90", png, "-o", webp}) &&
+                      Run("heif-enc", {"-q", "90", png, "-o", heic}) &&
+                      Run("avifenc", {"-s", "10", "-j", "2", png, avif}) && Run("cjxl", {"--quiet", png, jxl}) &&
+                      Run("convert", {source, "-profile", "/usr/share/color/icc/colord/sRGB.icc", "-profile",
+                                      "/usr/share/color/icc/colord/AdobeRGB1998.icc", "-quality", "92",
+                                      "-sampling-factor", "2x2", adobe}) &&
+                      Run("jpegtran", {"-copy", "none", "-outfile", stripped, adobe});
+    if (!made) {
+        std::fprintf(stderr, "cannot make the modern-format photos (cwebp, heif-enc, avifenc, cjxl, convert, jpegtran)\n");
+        return;
+    }
+    struct Row {
+        const char *name;
+        QString file;
+        QString peer;
+        QStringList peerArgs;
+    } rows[] = {
+        {"WebP", webp, "dwebp", {"-quiet", "-pam", webp, "-o", "/dev/null"}},
+        {"HEIC", heic, "heif-convert", {heic, dir.filePath("out.y4m")}},
+        {"AVIF", avif, "avifdec", {"-j", "1", avif, dir.filePath("out.y4m")}},
+        {"JPEG XL", jxl, "djxl", {"--quiet", "--num_threads=0", jxl, dir.filePath("out.ppm")}},
+    };
+    int w = 0, h = 0;
+    std::printf("modern formats, the same 12 MP photo (%d runs each, medians)\n", runs);
+    for (const Row &r : rows) {
+        if (!Ours(r.file, w, h))
+            continue;
+        std::vector<double> ours, peer;
+        for (int i = 0; i < runs; ++i) {
+            ours.push_back(TimeMs([&] { Ours(r.file, w, h); }));
+            peer.push_back(TimeMs([&] { Run(r.peer, r.peerArgs); }));
+        }
+        std::printf("%s (%lld KB)\n", r.name, (long long)(QFile(r.file).size() / 1024));
+        Report("LoadPictureFile", Median(ours), mp);
+        const QString peerName = r.peer + " (process" + (r.peerArgs.last().endsWith(".y4m") ? ", to YUV)" : ")");
+        Report(qPrintable(peerName), Median(peer), mp);
+        std::printf("  ratio ours / %s: %.3f\n", qPrintable(r.peer), Median(ours) / Median(peer));
+    }
+    // Colour management: the same JPEG data with and without its Adobe RGB profile (jpegtran
+    // drops the profile without touching the coded picture).
+    std::vector<double> fullProfiled, fullPlain, roadProfiled, roadPlain;
+    for (int i = 0; i < runs; ++i) {
+        fullProfiled.push_back(TimeMs([&] { Ours(adobe, w, h); }));
+        fullPlain.push_back(TimeMs([&] { Ours(stripped, w, h); }));
+        roadProfiled.push_back(TimeMs([&] { Road(adobe); }));
+        roadPlain.push_back(TimeMs([&] { Road(stripped); }));
+    }
+    const double fp = Median(fullProfiled), fn = Median(fullPlain), rp = Median(roadProfiled), rn = Median(roadPlain);
+    std::printf("JPEG with an Adobe RGB profile, against the same file without it\n");
+    Report("full decode, profiled", fp, mp);
+    Report("full decode, no profile", fn, mp);
+    std::printf("  conversion adds %.1f%% to the full decode\n", 100.0 * (fp / fn - 1.0));
+    Report("wall's road (512 map), profiled", rp, mp);
+    Report("wall's road (512 map), no profile", rn, mp);
+    std::printf("  conversion adds %.1f%% to the load on the wall (goal: at most 10%%): %s\n",
+                100.0 * (rp / rn - 1.0), rp / rn <= 1.10 ? "yes" : "NO");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -161,5 +246,6 @@ int main(int argc, char **argv) {
     std::printf("  ratio ours / plain libpng: %.3f\n", op / pp);
     const bool met = oj / pj < 1.05 && op / pp < 1.05;
     std::printf("front end adds under 5%%: %s\n", met ? "yes" : "NO");
+    ModernFormats(source, dir, runs, mp);
     return 0;
 }

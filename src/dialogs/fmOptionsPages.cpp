@@ -263,6 +263,8 @@ void TfrmOptions::BuildPages() {
         b.Skip(4);
         b.Track("trkPicturesBrightness", "Low", "High");
         b.Track("trkPictureGamma", "Low", "High");
+        b.Section(QStringLiteral("Orientation"));
+        b.Check("chkAutoRotate");
     }
     { // Interface
         PageBuilder b(pages_[3]);

@@ -31,6 +31,7 @@ TextureMapSettings CurrentTextureMapSettings() {
     s.mapSize = gVars.cmbMapSize;
     // The filter list's items stand in the order of the filters.
     s.filter = TStretchFilter(std::min<int>(gVars.cmbDefaultFilter, kStretchFilterCount - 1));
+    s.autoRotate = gVars.chkAutoRotate;
     return s;
 }
 

@@ -115,7 +115,7 @@ PreparedPicture PreparePicture(const QString &path, const TextureMapSettings &se
                     const QString ext = ExtractFileExt(base);
                     base.chop(ext.size());
                     const QString newName = jobFolder + base + QLatin1Char('.') +
-                                            QString::fromLatin1(PictureFormatTable[size_t(attempt)].Extension);
+                                            QString::fromLatin1(RetryExtension(attempt));
                     bool ok;
                     if (!workingCopy.isEmpty() && QFileInfo::exists(workingCopy)) {
                         QFile::remove(newName);

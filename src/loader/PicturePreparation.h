@@ -5,6 +5,7 @@
 // any thread. Attaching the result to the wall is the wall's job, on the user-interface thread.
 
 #include "picture/Bitmap32.h"
+#include "picture/PictureFormats.h"
 #include "picture/TextureMap.h"
 
 #include <QString>
@@ -23,8 +24,9 @@ struct PreparedPicture {
     bool Cancelled = false;  // given up on request between attempts: nothing usable
 };
 
-// The number of decode attempts: the file itself, then copies under rows 0..40 of the format table.
-constexpr int kDecodeAttempts = 42;
+// The number of decode attempts: the file itself, then copies under each retry extension
+// (rows 0..40 of the format table, then the modern rows; see RetryExtension).
+constexpr int kDecodeAttempts = 1 + kRetryExtensionCount;
 
 // With cancel set (by another thread) the attempts stop at the next attempt boundary and the
 // result is marked Cancelled.

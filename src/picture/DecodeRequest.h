@@ -2,7 +2,8 @@
 // What a caller asks of a decode beyond the plain picture: the smallest size it will use (so a
 // decoder that can make a reduced picture cheaply may deliver one) and the picture mirrored left
 // to right. LoadPictureFile passes the request to decoders that honour it and mirrors itself for
-// the others, so the caller always gets what it asked for.
+// the others, so the caller always gets what it asked for. Turning the picture upright is asked
+// for here too; only the decoders of formats that record an orientation know how.
 
 #include <functional>
 
@@ -18,6 +19,10 @@ struct DecodeRequest {
     std::function<PictureSize(int fullWidth, int fullHeight)> MinimumSize;
     // Deliver the picture mirrored left to right.
     bool MirrorLeftRight = false;
+    // Deliver the picture upright: turned as the file says the camera was held (EXIF orientation,
+    // HEIF rotation and mirroring, ...). The minimum size and the mirror then apply to the upright
+    // picture, and the full size reported is the upright one.
+    bool Upright = false;
 
     // The size the request allows at least for a picture of the full size w x h.
     PictureSize MinimumFor(int w, int h) const {

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-const std::array<PictureFormat, 42> PictureFormatTable = {{
+const std::array<PictureFormat, kPictureFormatCount> PictureFormatTable = {{
     {"jpg", "Joint Picture Expert Group"},
     {"jpeg", "Joint Picture Expert Group"},
     {"jpe", "Joint Picture Expert Group"},
@@ -45,7 +45,28 @@ const std::array<PictureFormat, 42> PictureFormatTable = {{
     {"rgb", "Silicon Graphics"},
     {"rgba", "Silicon Graphics"},
     {"sgi", "Silicon Graphics"},
+    // The modern formats.
+    {"webp", "WebP image"},
+    {"heic", "High Efficiency Image File"},
+    {"heif", "High Efficiency Image File"},
+    {"avif", "AV1 Image File"},
+    {"jxl", "JPEG XL image"},
+    {"dng", "Camera RAW"},
+    {"cr2", "Camera RAW"},
+    {"cr3", "Camera RAW"},
+    {"nef", "Camera RAW"},
+    {"arw", "Camera RAW"},
+    {"orf", "Camera RAW"},
+    {"rw2", "Camera RAW"},
+    {"raf", "Camera RAW"},
+    {"pef", "Camera RAW"},
+    {"srw", "Camera RAW"},
 }};
+
+const char *RetryExtension(int k) {
+    const size_t original = kOriginalPictureFormats - 1;
+    return PictureFormatTable[size_t(k) < original ? size_t(k) : size_t(k) + 1].Extension;
+}
 
 QString BuildPictureExtensions() {
     QString result;

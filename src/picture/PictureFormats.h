@@ -1,5 +1,5 @@
 #pragma once
-// The picture file formats: the fixed table of 42 extensions, the extension list built from it,
+// The picture file formats: the fixed table of extensions, the extension list built from it,
 // the one picture-file test used everywhere, and the filter text of the picture open dialog.
 
 #include <QString>
@@ -11,7 +11,16 @@ struct PictureFormat {
 };
 
 // Order matters: the dialog filter lists the groups in it, and retries take extensions from it.
-extern const std::array<PictureFormat, 42> PictureFormatTable;
+// The first 42 rows are the original formats; the modern ones (WebP, HEIF, AVIF, JPEG XL and
+// camera RAW) follow them.
+constexpr size_t kOriginalPictureFormats = 42;
+constexpr size_t kPictureFormatCount = 57;
+extern const std::array<PictureFormat, kPictureFormatCount> PictureFormatTable;
+
+// The extensions a file that will not decode is retried under, through a copy of that name, in
+// this order: the original rows 0 to 40 (the last original row never is), then every modern row.
+constexpr int kRetryExtensionCount = int(kPictureFormatCount) - 1;
+const char *RetryExtension(int k); // 0 <= k < kRetryExtensionCount
 
 // "*.jpg;*.jpeg;...;*.sgi;" from the table, in table order.
 QString BuildPictureExtensions();

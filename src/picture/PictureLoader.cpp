@@ -1,19 +1,24 @@
 #include "picture/PictureLoader.h"
 
+#include "picture/DecodeFinish.h"
 #include "picture/DecodeLimits.h"
 #include "picture/PictureFormats.h"
 #include "picture/codecs/BmpRle24.h"
 #include "picture/codecs/DdsUncompressed.h"
 #include "picture/codecs/EpsDecoder.h"
 #include "picture/codecs/GifDecoder.h"
+#include "picture/codecs/HeifDecoder.h"
 #include "picture/codecs/IconReader.h"
 #include "picture/codecs/JpegDecoder.h"
+#include "picture/codecs/JpegXlDecoder.h"
 #include "picture/codecs/MagickDecoder.h"
 #include "picture/codecs/MetafileDecoder.h"
 #include "picture/codecs/PngDecoder.h"
 #include "picture/codecs/PsdComposite.h"
 #include "picture/codecs/PspDecoder.h"
+#include "picture/codecs/RawDecoder.h"
 #include "picture/codecs/TiffDecoder.h"
+#include "picture/codecs/WebpDecoder.h"
 #include "platform/Errors.h"
 
 #include <QFile>
@@ -59,6 +64,43 @@ PictureDecoder MagickThen(const char *coder, const char *shortName, Fallback fal
     };
 }
 
+// A decoder of a whole file that honours decode requests.
+using BufferRequestDecoder = void (*)(const QByteArray &, TBitmap32 &, const DecodeRequest &, PictureSize &);
+RequestDecoder FromFileWithRequest(BufferRequestDecoder decode) {
+    return [decode](const QString &fileName, TBitmap32 &bitmap, const DecodeRequest &request, PictureSize &fullSize) {
+        decode(decode_limits::ReadWholeFile(fileName), bitmap, request, fullSize);
+    };
+}
+
+// PNG and TIFF tell their orientation and colour profile; the front end applies them.
+void DecodePngRequested(const QByteArray &data, TBitmap32 &bitmap, const DecodeRequest &request, PictureSize &fullSize) {
+    EmbeddedFacts facts;
+    DecodePng(data, bitmap, &facts);
+    FinishRequestedDecode(bitmap, facts, request, {bitmap.Width(), bitmap.Height()}, fullSize);
+}
+void DecodeTiffRequested(const QByteArray &data, TBitmap32 &bitmap, const DecodeRequest &request, PictureSize &fullSize) {
+    EmbeddedFacts facts;
+    DecodeTiff(data.constData(), size_t(data.size()), bitmap, facts);
+    FinishRequestedDecode(bitmap, facts, request, {bitmap.Width(), bitmap.Height()}, fullSize);
+}
+
+// The modern formats, entered after the original ones.
+void FillModernFormats(DecoderTable &t) {
+    t.AddRequestDecoder("webp", "WebP image", FromFileWithRequest(DecodeWebp), true);
+    const auto heif = [](const char *shortName) -> RequestDecoder {
+        return [shortName](const QString &fileName, TBitmap32 &bitmap, const DecodeRequest &request,
+                           PictureSize &fullSize) {
+            DecodeHeif(decode_limits::ReadWholeFile(fileName), bitmap, request, fullSize, shortName);
+        };
+    };
+    t.AddRequestDecoder("heic", "High Efficiency Image File", heif("HEIF"), true);
+    t.AddRequestDecoder("heif", "High Efficiency Image File", heif("HEIF"), true);
+    t.AddRequestDecoder("avif", "AV1 Image File", heif("AVIF"), true);
+    t.AddRequestDecoder("jxl", "JPEG XL image", FromFileWithRequest(DecodeJpegXl), true);
+    for (const char *ext : {"dng", "cr2", "cr3", "nef", "arw", "orf", "rw2", "raf", "pef", "srw"})
+        t.AddRequestDecoder(ext, "Camera RAW", FromFileWithRequest(DecodeRaw), true);
+}
+
 void FillBuiltIns(DecoderTable &t) {
     const PictureDecoder metafile = FromFile(DecodeMetafile);
     const PictureDecoder icon = FromFile(ReadIcon);
@@ -68,13 +110,13 @@ void FillBuiltIns(DecoderTable &t) {
         DecodeJpeg(decode_limits::ReadWholeFile(fileName), bitmap, request, fullSize);
     };
     const PictureDecoder targa = Magick(magick_coder::Targa, "TGA");
-    const PictureDecoder tiff = FromFile(DecodeTiff);
+    const RequestDecoder tiff = FromFileWithRequest(DecodeTiffRequested);
     const PictureDecoder eps = FromFile(DecodeEps);
     const PictureDecoder pcx = Magick(magick_coder::Pcx, "PCX");
     const PictureDecoder sgi = Magick(magick_coder::Sgi, "SGI");
     const PictureDecoder psd = MagickThen(magick_coder::Photoshop, "PSD", DecodePsdComposite);
     const PictureDecoder gif = FromFile(DecodeGif);
-    const PictureDecoder png = FromFile(DecodePng);
+    const RequestDecoder png = FromFileWithRequest(DecodePngRequested);
 
     // 1. The basic entries.
     t.Add("wmf", "Windows Metafile", metafile);
@@ -99,7 +141,7 @@ void FillBuiltIns(DecoderTable &t) {
     for (const char *ext : {"win", "vst", "vda", "tga", "icb"})
         t.Add(ext, "Targa Image", targa);
     for (const char *ext : {"tiff", "tif", "fax"})
-        t.Add(ext, "TIFF image", tiff);
+        t.AddRequestDecoder(ext, "TIFF image", tiff, false);
     t.Add("eps", "Encapsulated Post Script", eps);
     for (const char *ext : {"pcx", "pcc", "scr"})
         t.Add(ext, "Zsoft Paintbrush", pcx);
@@ -113,9 +155,10 @@ void FillBuiltIns(DecoderTable &t) {
     t.Add("pcd", "Kodak Photo-CD Image", Magick(magick_coder::PhotoCd, "PCD"));
     t.Add("gif", "Graphics Interchange Format", gif);
     t.Add("psp", "Paint Shop Pro Image", FromFile(DecodePsp));
-    t.Add("png", "Portable Network Graphics", png);
+    t.AddRequestDecoder("png", "Portable Network Graphics", png, true);
     // 6. The second GIF entry (GIF files take their own path in LoadPictureFile).
     t.Add("gif", "Graphics Interchange Format", gif);
+    FillModernFormats(t);
 }
 
 } // namespace

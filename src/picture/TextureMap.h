@@ -7,11 +7,13 @@
 #include "picture/StretchFilter.h"
 
 // The picture-quality values the map step needs; the application fills them from the settings
-// (chkUseBestMapSize, cmbMapSize, cmbDefaultFilter).
+// (chkUseBestMapSize, cmbMapSize, cmbDefaultFilter, chkAutoRotate).
 struct TextureMapSettings {
     bool useBestMapSize = false;
     int mapSize = 512; // 256, 512, 1024 or 2048
     TStretchFilter filter = sfLanczos;
+    bool autoRotate = true; // pictures turned upright as the camera was held
+    bool operator==(const TextureMapSettings &) const = default;
 };
 
 // The map side for a picture side of n pixels: 256 below 384, 512 below 768, 1024 below 1536,
@@ -33,5 +35,5 @@ void BuildTextureMap(const TBitmap32 &source, PictureSize pictureSize, TBitmap32
 
 // A decode request for a picture that only becomes a texture map: at least the map size in both
 // directions, so a reduced decode still only ever shrinks in the resampler. The filters that
-// work on whole source pixels (Nearest, Draft) ask for the full size.
+// work on whole source pixels (Nearest, Draft) ask for the full size. Upright when autoRotate.
 DecodeRequest TextureMapDecodeRequest(const TextureMapSettings &settings);

@@ -74,6 +74,8 @@ const OptionInfo kOptions[] = {
     // Other
     {"spnPictureTile", 5, K::SpinEdit, &TVars::spnPictureTile, "5", kNoItems, 2, 10, 1, "Picture tailing:"},
     {"trkDistanceToObject", 5, K::TrackBar, &TVars::trkDistanceToObject, "50", kNoItems, 10, 90, 5, "Default distance from pictures:"},
+    // Added after the original options (their lines follow the original ones in the list)
+    {"chkAutoRotate", 2, K::CheckBox, &TVars::chkAutoRotate, "true", kNoItems, 0, 0, 0, "Rotate pictures as the camera held them", true},
 };
 
 // The value of the first line whose key equals key without regard to case; false when none.

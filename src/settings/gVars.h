@@ -54,6 +54,8 @@ struct TVars {
     // Other
     int32_t spnPictureTile = 5;
     int32_t trkDistanceToObject = 50;
+    // Picture Quality, added after the original options
+    bool chkAutoRotate = true;
 };
 
 extern TVars gVars;

@@ -263,7 +263,9 @@ TEST_F(OptionsDialogTest, ListsRoundTripThroughTheRealDialog) {
         "chkShowPreviousNext=false", "chkShowFullScreen=false", "chkShowBrowsePictures=false",
         "chkShowZoomButtons=false", "chkShowExit=false", "chkShowMousePointer=false",
         "chkShowPictureSelector=false", "chkShowLoadingText=false", "chkShowBackgroundSky=false",
-        "shpBackgroundColor=-16777216", "spnSlideChangeTime=12", "spnPictureTile=10", "trkDistanceToObject=90"};
+        "shpBackgroundColor=-16777216", "spnSlideChangeTime=12", "spnPictureTile=10", "trkDistanceToObject=90",
+        // added after the original options
+        "chkAutoRotate=false"};
     ASSERT_EQ(lines.size(), int(OptionTable().size()));
     SettingsList = lines;
     TfrmOptions d;

@@ -6,6 +6,7 @@
 
 #include "PictureCompare.h"
 #include "TestEnv.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -40,4 +41,21 @@ TEST(PreparePicture, PhotosKeepTheirFullSizeAndGetTheMirroredMap) {
         ASSERT_EQ(p.Map.Height(), map.Height());
         EXPECT_LE(MeanDifference(p.Map, map), c.bound) << c.file;
     }
+}
+
+TEST(PreparePicture, ModernPicturesUnderAWrongExtensionShowThroughTheRetries) {
+    // Browsers save WebP pictures as .jpg and phones HEIC ones as .jpg: the retries reach the
+    // modern rows after the original ones.
+    orvanta::test::TempDir dir;
+    const QString photo = orvanta::test::CorpusDir() + "/jpeg/flower.jpg";
+    ASSERT_TRUE(orvanta::test::RunTool("convert", {photo, dir.file("photo.png")}));
+    ASSERT_TRUE(orvanta::test::RunTool("cwebp", {"-quiet", dir.file("photo.png"), "-o", dir.file("web.jpg")}));
+    ASSERT_TRUE(orvanta::test::RunTool("heif-enc", {"-q", "50", dir.file("photo.png"), "-o", dir.file("phone.jpg")}));
+    for (const char *name : {"web.jpg", "phone.jpg"}) {
+        const PreparedPicture p = PreparePicture(dir.file(name), TextureMapSettings());
+        EXPECT_FALSE(p.Failed) << name << " " << qPrintable(p.FirstError);
+        EXPECT_EQ(p.PixelWidth, 480) << name;
+        EXPECT_EQ(p.PixelHeight, 360) << name;
+    }
+    EXPECT_EQ(kDecodeAttempts, 57); // the file itself, 41 original rows, 15 modern rows
 }

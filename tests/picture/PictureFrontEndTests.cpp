@@ -53,34 +53,82 @@ TEST(PictureFormatTable, HasTheFortyTwoRowsInOrder) {
         {"psd", "Adobe Photoshop Image"}, {"pdd", "Adobe Photoshop Image"}, {"psp", "Paint Shop Pro Image"},
         {"pcd", "Kodak Photo-CD Image"}, {"bw", "Silicon Graphics"}, {"rgb", "Silicon Graphics"},
         {"rgba", "Silicon Graphics"}, {"sgi", "Silicon Graphics"}};
-    ASSERT_EQ(PictureFormatTable.size(), 42u);
+    // The original rows stay first and in order; the modern formats follow them.
+    ASSERT_EQ(kOriginalPictureFormats, 42u);
+    ASSERT_GE(PictureFormatTable.size(), 42u);
     for (size_t i = 0; i < 42; ++i) {
         EXPECT_STREQ(PictureFormatTable[i].Extension, expected[i][0]) << "row " << i;
         EXPECT_STREQ(PictureFormatTable[i].FormatName, expected[i][1]) << "row " << i;
     }
 }
 
+TEST(PictureFormatTable, TheModernFormatsFollowWithTheirGroups) {
+    const char *expected[][2] = {
+        {"webp", "WebP image"}, {"heic", "High Efficiency Image File"}, {"heif", "High Efficiency Image File"},
+        {"avif", "AV1 Image File"}, {"jxl", "JPEG XL image"}, {"dng", "Camera RAW"}, {"cr2", "Camera RAW"},
+        {"cr3", "Camera RAW"}, {"nef", "Camera RAW"}, {"arw", "Camera RAW"}, {"orf", "Camera RAW"},
+        {"rw2", "Camera RAW"}, {"raf", "Camera RAW"}, {"pef", "Camera RAW"}, {"srw", "Camera RAW"}};
+    ASSERT_EQ(PictureFormatTable.size(), 42u + std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_STREQ(PictureFormatTable[42 + i].Extension, expected[i][0]) << "row " << 42 + i;
+        EXPECT_STREQ(PictureFormatTable[42 + i].FormatName, expected[i][1]) << "row " << 42 + i;
+        // Every modern extension is a picture file and has a decoder.
+        EXPECT_TRUE(IsPictureFile(QStringLiteral("x.") + expected[i][0]));
+        EXPECT_TRUE(IsPictureFile(QStringLiteral("x.") + QString(expected[i][0]).toUpper()));
+        EXPECT_TRUE(DecoderTable::Instance().FindEntry(expected[i][0]).has_value()) << expected[i][0];
+    }
+    // The retries: rows 0 to 40, never row 41, then every modern row.
+    ASSERT_EQ(kRetryExtensionCount, 56);
+    EXPECT_STREQ(RetryExtension(0), "jpg");
+    EXPECT_STREQ(RetryExtension(40), "rgba");
+    EXPECT_STREQ(RetryExtension(41), "webp");
+    EXPECT_STREQ(RetryExtension(55), "srw");
+}
+
 TEST(PictureExtensions, ListsEveryRowInOrder) {
-    const QString expected = QStringLiteral(
+    // The original 42 rows give the first 255 characters; the modern rows follow.
+    const QString original = QStringLiteral(
         "*.jpg;*.jpeg;*.jpe;*.jp2;*.jpc;*.j2k;*.j2c;*.gif;*.png;*.bmp;*.dib;*.rle;*.tif;*.tiff;*.fax;*.wmf;"
         "*.emf;*.dds;*.eps;*.tga;*.vda;*.vst;*.icb;*.pcx;*.pcc;*.scr;*.ico;*.pnm;*.pgm;*.ppm;*.pbm;*.hips;"
         "*.hip;*.ras;*.psd;*.pdd;*.psp;*.pcd;*.bw;*.rgb;*.rgba;*.sgi;");
+    const QString expected = original + QStringLiteral(
+        "*.webp;*.heic;*.heif;*.avif;*.jxl;*.dng;*.cr2;*.cr3;*.nef;*.arw;*.orf;*.rw2;*.raf;*.pef;*.srw;");
+    EXPECT_EQ(original.size(), 255);
     EXPECT_EQ(BuildPictureExtensions(), expected);
-    EXPECT_EQ(BuildPictureExtensions().size(), 255);
     EXPECT_EQ(PictureExtensions, expected);
 }
 
 TEST(OpenDialogFilter, HasTheExactText) {
+    const QString original = QStringLiteral(
+        "*.jpg;*.jpeg;*.jpe;*.jp2;*.jpc;*.j2k;*.j2c;*.gif;*.png;*.bmp;*.dib;*.rle;*.tif;*.tiff;*.fax;*.wmf;"
+        "*.emf;*.dds;*.eps;*.tga;*.vda;*.vst;*.icb;*.pcx;*.pcc;*.scr;*.ico;*.pnm;*.pgm;*.ppm;*.pbm;*.hips;"
+        "*.hip;*.ras;*.psd;*.pdd;*.psp;*.pcd;*.bw;*.rgb;*.rgba;*.sgi;");
     const QString filter = BuildOpenDialogFilter(BuildPictureExtensions());
-    EXPECT_EQ(filter.size(), 1463);
     EXPECT_TRUE(filter.startsWith("All formats (*.jpg *.jpeg ")) << filter.left(40).toStdString();
-    EXPECT_TRUE(filter.contains("*.sgi )|*.jpg;*.jpeg;"));
-    EXPECT_TRUE(filter.contains(
-        "*.sgi;|Joint Picture Expert Group (*.jpg *.jpeg *.jpe)|*.jpg;*.jpeg;*.jpe;|JPEG 2000 (*.jp2 *.jpc "
+    EXPECT_TRUE(filter.startsWith("All formats (" + QString(original).replace(';', ' ')));
+    EXPECT_TRUE(filter.contains("*.sgi *.webp *.heic "));
+    EXPECT_TRUE(filter.contains("*.srw )|" + original + "*.webp;"));
+    // After the all-formats entry, the 20 original groups exactly as before, then the new ones.
+    const qsizetype start = filter.indexOf("|Joint Picture Expert Group");
+    const qsizetype end = filter.indexOf("|WebP image");
+    ASSERT_GT(start, 0);
+    ASSERT_GT(end, start);
+    const QString originalGroups = filter.mid(start, end - start);
+    // With its all-formats entry of the 42 rows, these groups make the 1463 characters of the
+    // original filter text.
+    const QString originalAll = "All formats (" + QString(original).replace(';', ' ') + ")|" + original;
+    EXPECT_EQ(originalAll.size() + originalGroups.size(), 1463);
+    EXPECT_TRUE(originalGroups.startsWith(
+        "|Joint Picture Expert Group (*.jpg *.jpeg *.jpe)|*.jpg;*.jpeg;*.jpe;|JPEG 2000 (*.jp2 *.jpc "
         "*.j2k *.j2c)|*.jp2;*.jpc;*.j2k;*.j2c;|Graphics Interchange Format (*.gif)|*.gif;|"));
-    EXPECT_TRUE(filter.endsWith("Silicon Graphics (*.bw *.rgb *.rgba *.sgi)|*.bw;*.rgb;*.rgba;*.sgi;"));
+    EXPECT_TRUE(originalGroups.endsWith("Silicon Graphics (*.bw *.rgb *.rgba *.sgi)|*.bw;*.rgb;*.rgba;*.sgi;"));
+    EXPECT_TRUE(filter.mid(end).startsWith("|WebP image (*.webp)|*.webp;|"));
+    EXPECT_TRUE(filter.endsWith(
+        "|High Efficiency Image File (*.heic *.heif)|*.heic;*.heif;|AV1 Image File (*.avif)|*.avif;|"
+        "JPEG XL image (*.jxl)|*.jxl;|Camera RAW (*.dng *.cr2 *.cr3 *.nef *.arw *.orf *.rw2 *.raf *.pef *.srw)|"
+        "*.dng;*.cr2;*.cr3;*.nef;*.arw;*.orf;*.rw2;*.raf;*.pef;*.srw;"));
     const QStringList parts = filter.split('|');
-    ASSERT_EQ(parts.size(), 42); // 21 entries of a name and a pattern list
+    ASSERT_EQ(parts.size(), 52); // 26 entries of a name and a pattern list
     QStringList names;
     for (int i = 0; i < parts.size(); i += 2)
         names << parts[i].left(parts[i].indexOf(" ("));
@@ -92,11 +140,14 @@ TEST(OpenDialogFilter, HasTheExactText) {
 TEST(OpenDialogFilter, ConvertsToQtForm) {
     const QString qt = ToQtDialogFilter(BuildOpenDialogFilter(BuildPictureExtensions()));
     const QStringList entries = qt.split(";;");
-    ASSERT_EQ(entries.size(), 21);
+    ASSERT_EQ(entries.size(), 26);
     EXPECT_TRUE(entries[0].startsWith("All formats (*.jpg *.jpeg *.jpe *.jp2 "));
-    EXPECT_TRUE(entries[0].endsWith("*.rgba *.sgi)"));
+    EXPECT_TRUE(entries[0].endsWith("*.rgba *.sgi *.webp *.heic *.heif *.avif *.jxl *.dng *.cr2 *.cr3 *.nef *.arw "
+                                    "*.orf *.rw2 *.raf *.pef *.srw)"));
     EXPECT_EQ(entries[1], "Joint Picture Expert Group (*.jpg *.jpeg *.jpe)");
     EXPECT_EQ(entries[20], "Silicon Graphics (*.bw *.rgb *.rgba *.sgi)");
+    EXPECT_EQ(entries[21], "WebP image (*.webp)");
+    EXPECT_EQ(entries[25], "Camera RAW (*.dng *.cr2 *.cr3 *.nef *.arw *.orf *.rw2 *.raf *.pef *.srw)");
 }
 
 TEST(IsPictureFile, NeedsAWholeTableExtensionInAnyCase) {
@@ -123,7 +174,12 @@ TEST(DecoderTable, EntriesComeInTheFixedOrder) {
         "jpe", "jpeg", "rle", "dib", "win", "vst", "vda", "tga", "icb", "tiff", "tif", "fax", "eps", "pcx",
         "pcc", "scr", "sgi", "rgba", "rgb", "bw", "psd", "pdd", "ppm", "pgm", "pbm", "pcd", "gif", "psp",
         "png", "gif"};
-    EXPECT_EQ(order, expected);
+    // The original entries first, in their order; the modern formats after them.
+    ASSERT_GE(order.size(), expected.size());
+    EXPECT_EQ(std::vector<QString>(order.begin(), order.begin() + qsizetype(expected.size())), expected);
+    const std::vector<QString> modern = {"webp", "heic", "heif", "avif", "jxl", "dng", "cr2", "cr3",
+                                         "nef",  "arw",  "orf",  "rw2",  "raf", "pef", "srw"};
+    EXPECT_EQ(std::vector<QString>(order.begin() + qsizetype(expected.size()), order.end()), modern);
 }
 
 TEST(DecoderTable, NewestEntryWins) {

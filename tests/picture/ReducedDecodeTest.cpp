@@ -2,6 +2,7 @@
 // decode, the picture keeps its full size, mirroring on request equals a mirror afterwards, and
 // bitmaps that are not cleared before being written never show old memory.
 
+#include "picture/Orientation.h"
 #include "picture/PictureLoader.h"
 #include "picture/TextureMap.h"
 
@@ -35,6 +36,14 @@ Reduced ReducedMap(const QString &file, const TextureMapSettings &settings) {
     return r;
 }
 
+// The full-size decode as the wall's road sees it (upright, as the default settings ask).
+void LoadFullUpright(const QString &file, TBitmap32 &picture) {
+    DecodeRequest upright;
+    upright.Upright = true;
+    PictureSize size;
+    LoadPictureFile(file, picture, upright, size);
+}
+
 bool SamePixels(const TBitmap32 &a, const TBitmap32 &b) {
     return a.Width() == b.Width() && a.Height() == b.Height() &&
            std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * size_t(a.Height()), b.Bits());
@@ -52,7 +61,7 @@ TEST(ReducedDecode, MapsOfPhotosMatchTheMapsOfTheFullDecode) {
                            "jpeg/hopper_gray.jpg"};
     for (const char *file : files) {
         TBitmap32 picture;
-        LoadPictureFile(Corpus(file), picture);
+        LoadFullUpright(Corpus(file), picture);
         picture.MirrorLeftRight();
         // The default filter at every map size (0: the best size), the other kernels at one each.
         const std::pair<TStretchFilter, int> settingsTable[] = {
@@ -76,6 +85,34 @@ TEST(ReducedDecode, MapsOfPhotosMatchTheMapsOfTheFullDecode) {
     }
 }
 
+TEST(ReducedDecode, PortraitPhotosGiveTheMapOfTheFullUprightDecode) {
+    // A camera photo stored 2048 x 1536 with EXIF orientation 6: the road turns it upright while
+    // decoding it reduced, and the map is that of the full decode turned upright.
+    const QString file = Corpus("jpeg/canon_hdr_NO.jpg");
+    TBitmap32 picture;
+    LoadPictureFile(file, picture);
+    ASSERT_EQ(picture.Width(), 2048);
+    TurnUpright(picture, 6);
+    picture.MirrorLeftRight();
+    const std::pair<TStretchFilter, int> settingsTable[] = {
+        {sfLanczos, 256}, {sfLanczos, 512}, {sfLanczos, 0}, {sfMitchell, 1024}, {sfNearest, 512}};
+    for (auto [filter, size] : settingsTable) {
+        const TextureMapSettings settings{size == 0, size == 0 ? 512 : size, filter};
+        ASSERT_TRUE(settings.autoRotate);
+        SCOPED_TRACE(testing::Message() << "map " << size << " " << qPrintable(StretchFilterName(filter)));
+        TBitmap32 fullMap;
+        BuildTextureMap(picture, fullMap, settings);
+        const Reduced r = ReducedMap(file, settings);
+        EXPECT_EQ(r.full.Width, 1536);
+        EXPECT_EQ(r.full.Height, 2048);
+        ASSERT_EQ(r.map.Width(), fullMap.Width());
+        ASSERT_EQ(r.map.Height(), fullMap.Height());
+        EXPECT_GE(r.decoded.Width, std::min(picture.Width(), fullMap.Width()));
+        EXPECT_GE(r.decoded.Height, std::min(picture.Height(), fullMap.Height()));
+        EXPECT_LE(MeanDifference(r.map, fullMap), kMaxMeanDifference);
+    }
+}
+
 TEST(ReducedDecode, TheStrongestScalingThatKeepsTheMapSize) {
     struct Case {
         const char *file;
@@ -91,7 +128,7 @@ TEST(ReducedDecode, TheStrongestScalingThatKeepsTheMapSize) {
         {"jpeg/large_12mp_olympus_E-P3.jpg", false, 512, sfNearest, 4032, 3024},  // whole-pixel filters
         {"jpeg/large_12mp_olympus_E-P3.jpg", false, 512, sfDraft, 4032, 3024},
         {"jpeg/large_6mp_2569067123_aca715a2ee_o.jpg", false, 256, sfLanczos, 2725, 2225}, // odd sides
-        {"jpeg/canon_hdr_NO.jpg", false, 2048, sfLanczos, 2048, 1536},            // map beyond the picture
+        {"jpeg/canon_hdr_NO.jpg", false, 2048, sfLanczos, 1536, 2048},            // map beyond the (upright) picture
         {"jpeg/testorig.jpg", false, 256, sfLanczos, 227, 149},
         {"jpeg/progressive_cat.jpg", false, 256, sfLanczos, 320, 240},            // 1/2 is below 256
     };
@@ -115,7 +152,7 @@ TEST(ReducedDecode, UnreducedDecodesGiveTheSameMapBitForBit) {
     for (const Case &c : cases) {
         const TextureMapSettings settings{false, c.size, c.filter};
         TBitmap32 picture, fullMap;
-        LoadPictureFile(Corpus(c.file), picture);
+        LoadFullUpright(Corpus(c.file), picture);
         picture.MirrorLeftRight();
         BuildTextureMap(picture, fullMap, settings);
         EXPECT_TRUE(SamePixels(ReducedMap(Corpus(c.file), settings).map, fullMap)) << c.file;

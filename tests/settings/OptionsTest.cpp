@@ -76,12 +76,22 @@ protected:
     }
 };
 
+// The original options come first, in dialog order; options added later follow them.
+constexpr size_t kOriginalOptions = 39;
+
 TEST_F(OptionsTest, TableCoversEveryOptionInDialogOrder) {
     const auto table = OptionTable();
-    ASSERT_EQ(table.size(), 39u);
+    ASSERT_EQ(table.size(), kOriginalOptions + 1);
     EXPECT_STREQ(table.front().key, "chkMultiSessions");
     EXPECT_STREQ(table[7].key, "edtRunAtStartUpFolder");
-    EXPECT_STREQ(table.back().key, "trkDistanceToObject");
+    EXPECT_STREQ(table[kOriginalOptions - 1].key, "trkDistanceToObject");
+    // Added after the original options: on the Picture Quality page, checked by default.
+    const OptionInfo &rotate = table[kOriginalOptions];
+    EXPECT_STREQ(rotate.key, "chkAutoRotate");
+    EXPECT_EQ(rotate.page, 2);
+    EXPECT_EQ(rotate.kind, OptionControlKind::CheckBox);
+    EXPECT_STREQ(rotate.defaultText, "true");
+    EXPECT_STREQ(rotate.caption, "Rotate pictures as the camera held them");
     int listOnly = 0;
     for (const OptionInfo &o : table)
         listOnly += std::holds_alternative<std::monostate>(o.field);
@@ -91,7 +101,8 @@ TEST_F(OptionsTest, TableCoversEveryOptionInDialogOrder) {
 TEST_F(OptionsTest, DefaultsListHoldsTheDefaultLines) {
     FakeDialog dialog;
     SaveOptionsToList(dialog);
-    ASSERT_EQ(SettingsList.size(), 39);
+    ASSERT_EQ(SettingsList.size(), int(kOriginalOptions + 1));
+    EXPECT_EQ(SettingsList.last(), "chkAutoRotate=true");
     for (const char *line : {"chkShowPictureSize=true", "trkPicturesBrightness=60", "cmbDefaultFilter=Lanczos",
                              "spnSlideChangeTime=3", "shpBackgroundColor=15112563", "edtRunAtStartUpFolder=",
                              "cmbPicturesMipMapMin=Linear", "cmbMapSize=512", "shpTextColor=16777215"})
@@ -102,6 +113,11 @@ TEST_F(OptionsTest, DefaultsListHoldsTheDefaultLines) {
     EXPECT_EQ(gVars.trkKeyMoveSpeed, 50);
     EXPECT_EQ(gVars.cmbDefaultFilter, sfiLanczos);
     EXPECT_EQ(gVars.shpBackgroundColor, 15112563);
+    EXPECT_TRUE(gVars.chkAutoRotate);
+    // Unticked, it is stored and applied like every other check box.
+    SettingsList.last() = "chkAutoRotate=false";
+    ApplySettingsList();
+    EXPECT_FALSE(gVars.chkAutoRotate);
 }
 
 TEST_F(OptionsTest, EmptyListChangesNothing) {
@@ -199,7 +215,7 @@ TEST_F(OptionsTest, SaveOptionsToListWritesOrDeletesTheLogonEntry) {
     EXPECT_EQ(RegReadString(kRegKeyRun, "Orvanta"), "");
     EXPECT_FALSE(QFileInfo::exists(platform::RegistryStore::AutostartFile()));
     SaveOptionsToList(dialog);  // silent when there is nothing to delete
-    EXPECT_EQ(SettingsList.size(), 39);
+    EXPECT_EQ(SettingsList.size(), int(kOriginalOptions + 1));
 }
 
 TEST_F(OptionsTest, ListPersistsAcrossRuns) {
@@ -214,7 +230,7 @@ TEST_F(OptionsTest, ListPersistsAcrossRuns) {
     gVars = TVars();
     LoadStoredSettingsList();
     ApplySettingsList();
-    EXPECT_EQ(SettingsList.size(), 39);
+    EXPECT_EQ(SettingsList.size(), int(kOriginalOptions + 1));
     EXPECT_EQ(gVars.spnSlideChangeTime, 12);
     EXPECT_EQ(gVars.cmbDefaultFilter, sfiMitchell);
     EXPECT_EQ(FindOptionValue("edtRunAtStartUpFolder"), QString::fromUtf8("/home/ü/Bilder=neu/"));

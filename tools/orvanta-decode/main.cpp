@@ -5,7 +5,9 @@
 // makes the texture map the wall would get, by the wall's road (a decode reduced to about the
 // map size where the decoder can, mirrored left to right, then BuildTextureMap), prints
 // "map WIDTHxHEIGHT" as a second line and writes the map instead of the bitmap. --full makes
-// the map from the full-size picture instead (for comparing the two roads).
+// the map from the full-size picture instead (for comparing the two roads). Pictures come upright
+// as the wall shows them by default (the file's orientation applied); --as-stored shows them as
+// the file stores them, as the wall does with "Rotate pictures as the camera held them" unticked.
 
 #include "picture/Bitmap32.h"
 #include "picture/ImageDLLLoader.h"
@@ -62,13 +64,14 @@ const std::vector<OptionRule> &OptionRules() {
         {"map", true, ApplyMapOption},
         {"filter", true, ApplyFilterOption},
         {"full", false, [](Options &o, const QString &) { return o.makeMap = o.fullDecode = true; }},
+        {"as-stored", false, [](Options &o, const QString &) { o.map.autoRotate = false; return true; }},
     };
     return rules;
 }
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: orvanta-decode [--map 256|512|1024|2048|best] [--filter NAME] [--full] FILE [OUT.png]\n");
+                 "usage: orvanta-decode [--map 256|512|1024|2048|best] [--filter NAME] [--full] [--as-stored] FILE [OUT.png]\n");
     return 1;
 }
 
@@ -126,6 +129,7 @@ int main(int argc, char **argv) {
                 request = TextureMapDecodeRequest(options.map);
             request.MirrorLeftRight = true;
         }
+        request.Upright = options.map.autoRotate;
         LoadPictureFile(options.file, bitmap, request, pictureSize);
     } catch (const OrvantaError &e) {
         std::printf("%s\n", e.Message().toLocal8Bit().constData());

@@ -1,11 +1,15 @@
 #include "picture/codecs/JpegDecoder.h"
 
+#include "picture/DecodeFinish.h"
 #include "picture/DecodeLimits.h"
+#include "picture/Orientation.h"
 #include "platform/Errors.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -49,6 +53,23 @@ void CmykRowToBgra(uint8_t *row, int width, bool inverted) {
     }
 }
 
+// The orientation in the first EXIF APP1 marker (1 when there is none).
+int MarkerOrientation(const jpeg_decompress_struct &cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            return ExifOrientation(m->data, m->data_length);
+    return 1;
+}
+
+// The ICC profile of the APP2 markers, its chunks joined in order by libjpeg-turbo.
+void MarkerProfile(jpeg_decompress_struct &cinfo, QByteArray &profile) {
+    JOCTET *data = nullptr;
+    unsigned int length = 0;
+    if (jpeg_read_icc_profile(&cinfo, &data, &length) && data && length > 0)
+        profile = QByteArray(reinterpret_cast<const char *>(data), qsizetype(length));
+    std::free(data);
+}
+
 // The strongest DCT scaling (denominator 8, 4 or 2; 1 for none) whose output still has at least
 // the minimum size in both directions. Only denominators that divide both sides qualify: then
 // every output pixel stands for exactly denom x denom pixels of the picture, and a map made from
@@ -68,15 +89,29 @@ void ChooseScale(jpeg_decompress_struct &cinfo, PictureSize minimum) {
 
 // Everything between setjmp and the end keeps only plain locals, so a longjmp from libjpeg skips
 // no destructor. The bitmap is sized through a callback that may throw only before libjpeg runs.
+// What the decode found out that the caller finishes after it: the turn still to apply, and the
+// colour conversion (held by the caller, so no longjmp passes over its destructor).
+struct Outcome {
+    int turn = 1;
+    QByteArray profile;
+    std::shared_ptr<const SrgbConversion> conversion;
+};
+
 Failure Decode(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArray &data,
-               TBitmap32 &bitmap, const DecodeRequest &request, PictureSize &fullSize, QString &detail) {
+               TBitmap32 &bitmap, const DecodeRequest &request, PictureSize &fullSize, QString &detail,
+               Outcome &outcome) {
     if (setjmp(err.jump))
         return Failure::Library;
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(data.constData()),
                  static_cast<unsigned long>(data.size()));
+    // The orientation (EXIF in APP1) and the colour profile (ICC in APP2) come with the header.
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    outcome.turn = RequestedTurn(request, MarkerOrientation(cinfo));
+    MarkerProfile(cinfo, outcome.profile);
 
     const int64_t width = cinfo.image_width, height = cinfo.image_height;
     bool cmyk = false;
@@ -91,9 +126,22 @@ Failure Decode(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArra
         decode_limits::CheckPictureSize(width, height);
         if (!cinfo.arith_code)
             decode_limits::CheckDataPromise(width * height, data.size(), kMaxHuffmanPixelsPerByte);
-        minimum = request.MinimumFor(int(width), int(height));
-    } catch (const OrvantaError &e) {
-        detail = e.Message();
+        minimum = StoredMinimum(request, int(width), int(height), outcome.turn);
+        if (!outcome.profile.isEmpty()) {
+            const bool inverted = cinfo.saw_Adobe_marker;
+            if (cmyk) {
+                outcome.conversion = SrgbConversionFor(
+                    outcome.profile, inverted ? ProfiledPixels::InvertedCmyk : ProfiledPixels::Cmyk);
+            } else {
+                outcome.conversion = SrgbConversionFor(outcome.profile, ProfiledPixels::Rgb);
+                if (!outcome.conversion)
+                    outcome.conversion = SrgbConversionFor(outcome.profile, ProfiledPixels::Grey);
+            }
+        }
+    } catch (const std::exception &e) {
+        detail = QString::fromUtf8(e.what());
+        if (auto *o = dynamic_cast<const OrvantaError *>(&e))
+            detail = o->Message();
         return Failure::Size;
     }
     fullSize = {int(width), int(height)};
@@ -114,14 +162,18 @@ Failure Decode(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArra
         return Failure::Library;
     }
     const bool inverted = cinfo.saw_Adobe_marker;
-    const bool mirror = request.MirrorLeftRight;
+    // A mirror alone is done row by row; any other turn after the decode, in one pass.
+    const bool mirror = outcome.turn == 2;
+    const SrgbConversion *conversion = outcome.conversion.get();
     while (cinfo.output_scanline < cinfo.output_height) {
         TColor32 *line = bitmap.ScanLine(int(cinfo.output_scanline));
         JSAMPROW row = reinterpret_cast<JSAMPROW>(line);
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
             break;
         // The row is still in the cache: convert and mirror it now rather than in later passes.
-        if (cmyk)
+        if (conversion)
+            conversion->Convert(line, size_t(outWidth));
+        else if (cmyk)
             CmykRowToBgra(reinterpret_cast<uint8_t *>(line), int(outWidth), inverted);
         if (mirror)
             std::reverse(line, line + outWidth);
@@ -142,10 +194,15 @@ void DecodeJpeg(const QByteArray &data, TBitmap32 &bitmap, const DecodeRequest &
     err.pub.error_exit = OnError;
     err.pub.emit_message = OnMessage;
     QString detail;
-    const Failure failure = Decode(cinfo, err, data, bitmap, request, fullSize, detail);
+    Outcome outcome;
+    const Failure failure = Decode(cinfo, err, data, bitmap, request, fullSize, detail, outcome);
     jpeg_destroy_decompress(&cinfo);
     switch (failure) {
     case Failure::None:
+        if (outcome.turn != 1 && outcome.turn != 2) {
+            TurnUpright(bitmap, outcome.turn);
+            fullSize = OrientedSize(fullSize, outcome.turn);
+        }
         return;
     case Failure::Library:
         throw OrvantaError(QStringLiteral("JPEG error #%1").arg(err.code));

@@ -1,6 +1,7 @@
 #include "picture/codecs/PngDecoder.h"
 
 #include "picture/DecodeLimits.h"
+#include "picture/Orientation.h"
 #include "platform/Errors.h"
 
 #include <csetjmp>
@@ -36,8 +37,27 @@ void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 enum class Failure { None, Library, Size };
 
 // Keeps only plain locals between setjmp and the end; the row-pointer table is owned by the caller.
+// The colour profile (iCCP, unless an sRGB chunk says the pixels are sRGB) and the orientation
+// (eXIf, which may also follow the pixel data) into facts, which the caller owns.
+void ReadFacts(png_structp png, png_infop info, EmbeddedFacts *facts) {
+    if (!facts)
+        return;
+    int intent = 0;
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (!png_get_sRGB(png, info, &intent) && png_get_iCCP(png, info, &name, &compression, &profile, &length) &&
+        profile && length > 0)
+        facts->IccProfile = QByteArray(reinterpret_cast<const char *>(profile), qsizetype(length));
+    png_uint_32 exifLength = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif && exifLength > 0)
+        facts->Orientation = ExifOrientation(exif, exifLength);
+}
+
 Failure Decode(png_structp png, png_infop info, Reader &reader, TBitmap32 &bitmap,
-               std::vector<png_bytep> &rows, QString &detail) {
+               std::vector<png_bytep> &rows, QString &detail, EmbeddedFacts *facts) {
     if (setjmp(png_jmpbuf(png)))
         return Failure::Library;
     png_set_read_fn(png, &reader, ReadBytes);
@@ -48,6 +68,8 @@ Failure Decode(png_structp png, png_infop info, Reader &reader, TBitmap32 &bitma
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    if (facts && (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA))
+        facts->Pixels = ProfiledPixels::Grey;
     try {
         decode_limits::CheckPictureSize(width, height);
         decode_limits::CheckDataPromise(int64_t(width) * height, int64_t(reader.size), kMaxPixelsPerByte);
@@ -79,13 +101,16 @@ Failure Decode(png_structp png, png_infop info, Reader &reader, TBitmap32 &bitma
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = reinterpret_cast<png_bytep>(bitmap.ScanLine(int(y)));
     png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
+    png_read_end(png, facts ? info : nullptr);
+    ReadFacts(png, info, facts);
     return Failure::None;
 }
 
 } // namespace
 
-void DecodePng(const QByteArray &data, TBitmap32 &bitmap) {
+void DecodePng(const QByteArray &data, TBitmap32 &bitmap) { DecodePng(data, bitmap, nullptr); }
+
+void DecodePng(const QByteArray &data, TBitmap32 &bitmap, EmbeddedFacts *facts) {
     if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.constData()), 0, 8) != 0)
         decode_limits::RaiseInvalidFormat("PNG");
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
@@ -99,7 +124,7 @@ void DecodePng(const QByteArray &data, TBitmap32 &bitmap) {
     Reader reader{reinterpret_cast<const png_byte *>(data.constData()), size_t(data.size()), 0};
     std::vector<png_bytep> rows;
     QString detail;
-    const Failure failure = Decode(png, info, reader, bitmap, rows, detail);
+    const Failure failure = Decode(png, info, reader, bitmap, rows, detail, facts);
     png_destroy_read_struct(&png, &info, nullptr);
     if (failure == Failure::Library)
         decode_limits::RaiseInvalidFormat("PNG");

@@ -95,7 +95,8 @@ uint8_t SampleAt(const uint8_t *row, uint64_t i, int bits) {
 // Strip-based grey, RGB and CMYK pictures of depths the RGBA reader does not take (10 or 12
 // bits, 16-bit separated planes, ...). The channels are gathered into the pixel bytes first and
 // turned into colours at the end.
-void ReadBySamples(TIFF *tif, uint32_t width, uint32_t height, int &errors, TBitmap32 &bitmap) {
+void ReadBySamples(TIFF *tif, uint32_t width, uint32_t height, int &errors, TBitmap32 &bitmap,
+                   bool keepCmyk = false) {
     uint16_t bits = 0, spp = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
     uint16_t inkset = INKSET_CMYK;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -134,6 +135,8 @@ void ReadBySamples(TIFF *tif, uint32_t width, uint32_t height, int &errors, TBit
             }
         }
     }
+    if (channels == 4 && keepCmyk)
+        return; // C, M, Y, K bytes for the colour profile to convert
     TColor32 *p = bitmap.Bits();
     const size_t n = size_t(width) * height;
     for (size_t i = 0; i < n; ++i) {
@@ -157,9 +160,34 @@ void ReadBySamples(TIFF *tif, uint32_t width, uint32_t height, int &errors, TBit
     }
 }
 
+// The orientation tag (1 when absent or out of range) and the colour profile with the kind of
+// pixels it is for.
+void ReadFacts(TIFF *tif, EmbeddedFacts &facts) {
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    facts.Orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    uint32_t length = 0;
+    void *profile = nullptr;
+    uint16_t photometric = PHOTOMETRIC_RGB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (photometric == PHOTOMETRIC_MINISWHITE || !TIFFGetField(tif, TIFFTAG_ICCPROFILE, &length, &profile) ||
+        !profile || length == 0)
+        return;
+    facts.IccProfile = QByteArray(static_cast<const char *>(profile), qsizetype(length));
+    if (photometric == PHOTOMETRIC_MINISBLACK)
+        facts.Pixels = ProfiledPixels::Grey;
+    else if (photometric == PHOTOMETRIC_SEPARATED)
+        facts.Pixels = ProfiledPixels::Cmyk;
+}
+
 } // namespace
 
 void DecodeTiff(const char *data, size_t size, TBitmap32 &bitmap) {
+    EmbeddedFacts facts;
+    DecodeTiff(data, size, bitmap, facts);
+}
+
+void DecodeTiff(const char *data, size_t size, TBitmap32 &bitmap, EmbeddedFacts &facts) {
     MemoryFile file{data, toff_t(size), 0};
     TiffCloser closer;
     closer.options = TIFFOpenOptionsAlloc();
@@ -180,12 +208,25 @@ void DecodeTiff(const char *data, size_t size, TBitmap32 &bitmap) {
     decode_limits::CheckPictureSize(width, height);
     char message[1024] = {};
     decode_limits::SizeBitmap(bitmap, int(width), int(height));
-    if (!TIFFRGBAImageOK(tif, message)) {
-        ReadBySamples(tif, width, height, errors, bitmap);
-        return;
+    ReadFacts(tif, facts);
+    // CMYK with a profile: the sample reader keeps the inks for the profile's conversion.
+    const bool profiledCmyk = facts.Pixels == ProfiledPixels::Cmyk;
+    if (!TIFFRGBAImageOK(tif, message) || profiledCmyk) {
+        try {
+            ReadBySamples(tif, width, height, errors, bitmap, profiledCmyk);
+            return;
+        } catch (const OrvantaError &) {
+            if (!profiledCmyk || !TIFFRGBAImageOK(tif, message))
+                throw;
+            facts.IccProfile.clear(); // a layout only the RGBA reader takes: its own CMYK mix
+            facts.Pixels = ProfiledPixels::Rgb;
+            errors = 0;
+        }
     }
+    // The pixels as stored (the orientation as requested, so the reader flips nothing); turning
+    // them upright is the caller's choice.
     if (!TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t *>(bitmap.Bits()),
-                                   ORIENTATION_TOPLEFT, 0)) {
+                                   facts.Orientation, 0)) {
         // The RGBA reader turns down some layouts it calls fine beforehand (16-bit separated
         // planes); the sample reader takes those.
         errors = 0;
