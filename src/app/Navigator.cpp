@@ -9,9 +9,17 @@
 
 namespace {
 
-// v closes the fraction k of its distance to g (written through the setter only on a change).
-template <class Get, class Set> void GlideValue(Get get, Set set, float g, float k) {
-    float v = get();
+// Closer than this a value counts as arrived: the rest of the way would move nothing on screen
+// (a picture is 20 units wide), and the frames would never stop.
+constexpr float kArrived = 1e-3f;
+
+// v closes the fraction k of its distance to g (written through the setter only on a change);
+// whether it moved.
+template <class Get, class Set> bool GlideValue(Get get, Set set, float g, float k) {
+    const float start = get();
+    if (std::fabs(start - g) <= kArrived)
+        return false;
+    float v = start;
     if (v > g) {
         v = v - std::fabs(v - g) * k;
         set(v);
@@ -21,24 +29,33 @@ template <class Get, class Set> void GlideValue(Get get, Set set, float g, float
         v = v + std::fabs(v - g) * k;
         set(v);
     }
+    return get() != start;
 }
 
 } // namespace
 
 Navigator::Navigator(Nodes nodes, const PictureWall &wall) : nodes_(nodes), wall_(wall) {}
 
-void Navigator::Glide(float dt) {
+bool Navigator::Glide(float dt) {
     const float kDepth = 1.2f * dt, kPosition = 3.0f * dt, kTarget = 3.5f * dt;
     TGLCamera *cam = nodes_.camera;
     TGLDummyCube *target = nodes_.target;
-    GlideValue([&] { return cam->SceneScale(); }, [&](float v) { cam->SetSceneScale(v); }, GoalSceneScale, kDepth);
-    GlideValue([&] { return cam->Position().Z(); }, [&](float v) { cam->Position().SetZ(v); }, GoalZ, kDepth);
-    GlideValue([&] { return cam->Position().X(); }, [&](float v) { cam->Position().SetX(v); }, GoalX, kPosition);
-    GlideValue([&] { return cam->Position().Y(); }, [&](float v) { cam->Position().SetY(v); }, GoalY, kPosition);
-    GlideValue([&] { return target->Position().X(); }, [&](float v) { target->Position().SetX(v); }, GoalX, kTarget);
-    GlideValue([&] { return target->Position().Y(); }, [&](float v) { target->Position().SetY(v); }, GoalY, kTarget);
-    target->Position().SetZ(cam->Position().Z() + 8);
-    cam->MarkTransformChanged();
+    bool moved = false;
+    moved |= GlideValue([&] { return cam->SceneScale(); }, [&](float v) { cam->SetSceneScale(v); }, GoalSceneScale, kDepth);
+    moved |= GlideValue([&] { return cam->Position().Z(); }, [&](float v) { cam->Position().SetZ(v); }, GoalZ, kDepth);
+    moved |= GlideValue([&] { return cam->Position().X(); }, [&](float v) { cam->Position().SetX(v); }, GoalX, kPosition);
+    moved |= GlideValue([&] { return cam->Position().Y(); }, [&](float v) { cam->Position().SetY(v); }, GoalY, kPosition);
+    moved |= GlideValue([&] { return target->Position().X(); }, [&](float v) { target->Position().SetX(v); }, GoalX, kTarget);
+    moved |= GlideValue([&] { return target->Position().Y(); }, [&](float v) { target->Position().SetY(v); }, GoalY, kTarget);
+    const float targetZ = cam->Position().Z() + 8;
+    if (target->Position().Z() != targetZ) {
+        target->Position().SetZ(targetZ);
+        moved = true;
+    }
+    // The camera looks at its target: a move of the target changes the camera's view too.
+    if (moved)
+        cam->MarkTransformChanged();
+    return moved;
 }
 
 void Navigator::MoveByKeys(float dt, const HeldKeys &keys, const NavigationSpeeds &speeds) {

@@ -46,8 +46,9 @@ public:
     bool ZoomOnPick = false, ZoomInHeld = false, ZoomOutHeld = false;
     TGLBaseSceneObject *PickedObject = nullptr;
 
-    // The glide of one frame: scene scale and camera depth, camera and target across.
-    void Glide(float dt);
+    // The glide of one frame: scene scale and camera depth, camera and target across; whether
+    // anything moved (a value within a thousandth of a unit of its goal has arrived).
+    bool Glide(float dt);
     // The goal changes of the held keys over one frame.
     void MoveByKeys(float dt, const HeldKeys &keys, const NavigationSpeeds &speeds);
     void Wheel(int wheelDelta, const NavigationSpeeds &speeds);

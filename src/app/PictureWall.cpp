@@ -82,6 +82,8 @@ TGLCustomSceneObject *PictureWall::Attach(const PreparedPicture &picture, int co
     const auto [x, y] = GridSlot(Count() - 1, columns);
     holder->Position().SetPoint(x, y, 0);
     holder->SetCubeSize(20);
+    // A picture out of the view is not drawn (its cube holds its plane).
+    holder->SetVisibilityCulling(vcHierarchical);
 
     auto *plane = holder->CreateChild<TGLPlane>();
     plane->SetName(QStringLiteral("PLANE_") + PadNumber(m, 4));

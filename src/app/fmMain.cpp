@@ -301,7 +301,7 @@ HeldKeys TfrmMain::HeldNow() const {
 void TfrmMain::GLCadencer1Progress(double deltaTime, double) {
     const float dt = float(deltaTime);
     Navigator &nav = *navigator_;
-    nav.Glide(dt);
+    const bool moved = nav.Glide(dt);
 
     if (nav.PickPending) {
         TGLBaseSceneObject *picked = nav.Pick([this](int x, int y) { return GLSceneViewer1->PickAt(x, y); });
@@ -331,8 +331,16 @@ void TfrmMain::GLCadencer1Progress(double deltaTime, double) {
         }
     }
 
-    if (isActiveWindow() && QApplication::activeModalWidget() == nullptr)
-        nav.MoveByKeys(dt, HeldNow(), Speeds());
+    bool steering = nav.ZoomInHeld || nav.ZoomOutHeld;
+    if (isActiveWindow() && QApplication::activeModalWidget() == nullptr) {
+        const HeldKeys held = HeldNow();
+        nav.MoveByKeys(dt, held, Speeds());
+        steering = steering || held.zoomIn || held.zoomOut || held.left || held.right || held.up || held.down;
+    }
+    // Nothing moves and nothing is about to: the frame clock waits for the next event, so a
+    // still wall costs no processor time.
+    if (!moved && !steering && !nav.PickPending)
+        GLCadencer1->RestUntilEvent();
 }
 
 void TfrmMain::Inquadra(TGLBaseSceneObject *node, bool withDistance) {

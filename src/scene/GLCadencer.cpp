@@ -45,10 +45,20 @@ public:
 
     TGLCadencer *Current() const { return cadencer_; }
 
+    // Stops stepping until the next event of any kind arrives (input, a timer, a queued call, a
+    // repaint): nothing is due while the scene stands still.
+    void Rest(TGLCadencer *cadencer) {
+        if (cadencer_ != cadencer || paused_) return;
+        timer_.stop();
+        paused_ = true;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        // After a failed step the loop waits for the next event before stepping again.
-        if (paused_ && event->type() != QEvent::Timer) Resume(true);
+        // After a failed step or a rest the loop waits for the next event before stepping
+        // again (its own timer's events do not count).
+        if (paused_ && watched != &timer_) Resume(true);
         return QObject::eventFilter(watched, event);
     }
 
@@ -185,6 +195,10 @@ void TGLCadencer::SetMode(TGLCadencerMode mode) {
 void TGLCadencer::EndLoading() {
     loading_ = false;
     UpdateHookup();
+}
+
+void TGLCadencer::RestUntilEvent() {
+    if (IdleHook *hook = IdleHook::Instance(false)) hook->Rest(this);
 }
 
 bool TGLCadencer::IsHookedToIdle() const {

@@ -61,6 +61,9 @@ public:
     static std::function<void(const QString &message)> IdleErrorHandler;
     // Whether this cadencer is the application's idle handler now.
     bool IsHookedToIdle() const;
+    // In cmApplicationIdle mode: no further step until the next event arrives (the caller found
+    // nothing moving). A process whose scene stands still then uses no processor time.
+    void RestUntilEvent();
 
 private:
     void ObjectFreed(FreeNotifier *object) override;

@@ -45,4 +45,15 @@ struct TRenderContextInfo {
     std::vector<RenderSortEntry> *sortScratch = nullptr;
     // In a picking pass: selection name i + 1 stands for pickNames[i].
     std::vector<TGLBaseSceneObject *> *pickNames = nullptr;
+    // The six planes of the view (world coordinates, inside where a.x + b.y + c.z + d >= 0,
+    // (a, b, c) of length 1) for visibility culling; set for drawing passes only.
+    TVector4f frustumPlanes[6];
+    bool frustumReady = false;
+    // Nodes culled in this pass (they and, with vcHierarchical, their children were not drawn).
+    int culledCount = 0;
 };
+
+// Whether a sphere (world centre, radius) lies at least partly inside the frustum of the pass.
+bool SphereInFrustum(const TRenderContextInfo &rci, const TVector4f &centre, float radius);
+// The frustum planes of clip = p * viewMatrix * projection (row vectors).
+void ExtractFrustumPlanes(const TMatrix4f &viewMatrix, const TMatrix4f &projection, TVector4f planes[6]);

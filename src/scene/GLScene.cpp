@@ -253,11 +253,56 @@ void TGLBaseSceneObject::BuildList(TRenderContextInfo &) {}
 
 void TGLBaseSceneObject::DrawSelf(TRenderContextInfo &rci) { BuildList(rci); }
 
+bool SphereInFrustum(const TRenderContextInfo &rci, const TVector4f &c, float radius) {
+    if (!rci.frustumReady)
+        return true;
+    for (const TVector4f &p : rci.frustumPlanes)
+        if (p.X * c.X + p.Y * c.Y + p.Z * c.Z + p.W < -radius)
+            return false;
+    return true;
+}
+
+void ExtractFrustumPlanes(const TMatrix4f &viewMatrix, const TMatrix4f &projection, TVector4f planes[6]) {
+    const TMatrix4f m = MatrixMultiply(viewMatrix, projection);
+    // Row vectors: clip coordinate k is the point times column k.
+    auto column = [&m](int k) { return TVector4f{m.m[0][k], m.m[1][k], m.m[2][k], m.m[3][k]}; };
+    const TVector4f x = column(0), y = column(1), z = column(2), w = column(3);
+    auto plane = [](const TVector4f &a, const TVector4f &b, float sign) {
+        TVector4f p{a.X + sign * b.X, a.Y + sign * b.Y, a.Z + sign * b.Z, a.W + sign * b.W};
+        const float length = std::sqrt(p.X * p.X + p.Y * p.Y + p.Z * p.Z);
+        if (length > 0) {
+            p.X /= length;
+            p.Y /= length;
+            p.Z /= length;
+            p.W /= length;
+        }
+        return p;
+    };
+    planes[0] = plane(w, x, 1);   // left
+    planes[1] = plane(w, x, -1);  // right
+    planes[2] = plane(w, y, 1);   // bottom
+    planes[3] = plane(w, y, -1);  // top
+    planes[4] = plane(w, z, 1);   // near
+    planes[5] = plane(w, z, -1);  // far
+}
+
 void TGLBaseSceneObject::Render(TRenderContextInfo &rci) {
-    // Culling: the effective mode is passed down like the sorting mode. Every mode draws the
-    // node and its children; the program never enables culling.
+    // Culling: the effective mode is passed down like the sorting mode. In a drawing pass a
+    // node whose bounding sphere lies wholly outside the view is left out: with vcObjectBased
+    // the node itself, with vcHierarchical the node and everything under it. Picking passes
+    // test nothing.
     const TGLVisibilityCulling savedCulling = rci.visibilityCulling;
     if (visibilityCulling_ != vcInherited) rci.visibilityCulling = visibilityCulling_;
+    const bool testable = rci.drawState == dsRendering &&
+                          (rci.visibilityCulling == vcObjectBased || rci.visibilityCulling == vcHierarchical);
+    const bool outside = testable && !SphereInFrustum(rci, Barycenter(), BoundingRadius());
+    if (outside) {
+        ++rci.culledCount;
+        if (rci.visibilityCulling == vcHierarchical) {
+            rci.visibilityCulling = savedCulling;
+            return;
+        }
+    }
 
     glPushMatrix();
     glMultMatrixf(LocalTransform().Data());
@@ -265,7 +310,8 @@ void TGLBaseSceneObject::Render(TRenderContextInfo &rci) {
         rci.pickNames->push_back(this);
         glLoadName(GLuint(rci.pickNames->size()));
     }
-    DrawSelf(rci);
+    if (!outside)
+        DrawSelf(rci);
     if (!children_.empty()) RenderChildren(rci);
     glPopMatrix();
 

@@ -212,8 +212,13 @@ void TGLSceneBuffer::RenderScene(TDrawState state) {
     rci.bufferLighting = Lighting;
     rci.sortScratch = &sortScratch_;
     rci.pickNames = state == dsPicking ? &pickNames_ : nullptr;
+    if (state == dsRendering) {
+        ExtractFrustumPlanes(modelView_, projection_, rci.frustumPlanes);
+        rci.frustumReady = true;
+    }
     sortScratch_.clear();
     scene->Objects()->Render(rci);
+    lastCulledCount_ = state == dsRendering ? rci.culledCount : lastCulledCount_;
 }
 
 void TGLSceneBuffer::RenderFrame() {

@@ -111,6 +111,8 @@ public:
     std::function<void()> OnBeforeFrame;
     // Frames drawn since creation.
     long FrameCount() const { return frameCount_; }
+    // Nodes left out of the last frame by visibility culling.
+    int LastCulledCount() const { return lastCulledCount_; }
 
 private:
     void SceneChanged() override;
@@ -129,6 +131,7 @@ private:
     int blueBits_ = 8;
     bool rendering_ = false;
     long frameCount_ = 0;
+    int lastCulledCount_ = 0;
     TMatrix4f baseProjection_;
     TMatrix4f projection_;
     TMatrix4f modelView_;

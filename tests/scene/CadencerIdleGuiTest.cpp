@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -53,6 +54,40 @@ TEST(CadencerIdle, StepsWhileTheLoopIsIdleAtMostOncePerDisplayRefresh) {
     cad.SetEnabled(true);
     cad.SetMode(cmManual);
     EXPECT_FALSE(cad.IsHookedToIdle());
+}
+
+// A still scene: the cadencer rests until the next event, whatever it is (a timer of the
+// program, a posted call, input), then steps again.
+TEST(CadencerIdle, RestsUntilTheNextEvent) {
+    TGLScene scene;
+    TGLCadencer cad;
+    int steps = 0;
+    bool rest = true;
+    cad.OnProgress = [&](TGLCadencer *c, double, double) {
+        ++steps;
+        if (rest)
+            c->RestUntilEvent();
+    };
+    MakeIdle(cad, scene);
+    cad.SetEnabled(true);
+    QTest::qWait(100);
+    const int afterRest = steps;
+    EXPECT_GE(afterRest, 1);
+    EXPECT_LE(afterRest, 3);  // no step while nothing happens
+    QTest::qWait(300);
+    EXPECT_EQ(steps, afterRest);
+    // A posted call wakes it for one step, after which it rests again.
+    QObject context;
+    QMetaObject::invokeMethod(&context, [] {}, Qt::QueuedConnection);
+    QTest::qWait(200);
+    EXPECT_GE(steps, afterRest + 1);
+    EXPECT_LE(steps, afterRest + 3);
+    // A timer of the program wakes it too; and when nothing asks to rest it steps on.
+    const int beforeTimer = steps;
+    rest = false;
+    QTimer::singleShot(10, [] {});
+    QTest::qWait(300);
+    EXPECT_GE(steps, beforeTimer + 5);
 }
 
 TEST(CadencerIdle, TheLastHookUpWins) {

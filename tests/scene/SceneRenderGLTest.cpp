@@ -126,6 +126,45 @@ TEST_F(SceneRenderGLTest, TexturedPlaneDrawnThroughTheCamera) {
     EXPECT_NE(t.Handle(), 0u);
 }
 
+// Holders out of the view are left out of a frame (with their planes) and the frame shows the
+// same; a hierarchical culling leaves out the children, an object-based one only the node.
+TEST_F(SceneRenderGLTest, CullingLeavesOutWhatIsOutOfViewAndChangesNoPixel) {
+    // A row of 41 holders 21 units apart, each with a coloured plane; the camera sees the
+    // middle few.
+    std::vector<TGLDummyCube *> holders;
+    for (int i = -20; i <= 20; ++i) {
+        auto *holder = root->CreateChild<TGLDummyCube>();
+        holder->SetCubeSize(20);
+        holder->Position().SetPoint(-21.0f * float(i), 0, 0);
+        auto *plane = holder->CreateChild<TGLPlane>();
+        plane->SetWidth(20);
+        plane->SetHeight(15);
+        PictureMaterial(plane, QString("m%1").arg(i + 20), 1, 1, {0xFF000000u | uint32_t((i + 20) * 6) << 16 | 0x80u},
+                        tfDefault, miNearest);
+        holders.push_back(holder);
+    }
+    camera->Position().SetPoint(0, 0, -30);
+    const QImage all = Frame();
+    EXPECT_EQ(viewer->Buffer().LastCulledCount(), 0);
+    // Hierarchical: a holder out of view is left out with its plane (one count each). Object
+    // based: the holder and its plane are each tested and left out (two counts).
+    struct Case { TGLVisibilityCulling mode; int least, most; };
+    for (const Case c : {Case{vcHierarchical, 31, 40}, Case{vcObjectBased, 62, 80}, Case{vcNone, 0, 0}}) {
+        for (TGLDummyCube *h : holders)
+            h->SetVisibilityCulling(c.mode);
+        const QImage culled = Frame();
+        EXPECT_EQ(culled, all) << int(c.mode);
+        const int out = viewer->Buffer().LastCulledCount();
+        EXPECT_GE(out, c.least) << int(c.mode);
+        EXPECT_LE(out, c.most) << int(c.mode);
+    }
+    // Picking still finds what is shown.
+    for (TGLDummyCube *h : holders)
+        h->SetVisibilityCulling(vcHierarchical);
+    Frame();
+    EXPECT_EQ(viewer->PickAt(kWidth / 2, kHeight / 2), holders[20]->GetChild(0));
+}
+
 TEST_F(SceneRenderGLTest, GridOfCellsShowsTheSamePictureAsOneQuad) {
     TGLPlane *plane = AddPlane(0, 0, 0, 10, 10);
     PictureMaterial(plane, "q", 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF000000}, tfDefault, miNearest);
