@@ -65,7 +65,7 @@ grep -qx 'Icon=org.tamsorel.Orvanta' "$entry" || fail "Icon is not the installed
 mime=$work/mime
 mkdir -p "$mime/packages"
 cp /usr/share/mime/packages/freedesktop.org.xml "$root/share/mime/packages/$id.xml" "$mime/packages/"
-update-mime-database "$mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log"; fail "update-mime-database"; }
+XDG_DATA_DIRS=$work update-mime-database "$mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log"; fail "update-mime-database"; }
 [ -s "$work/mime.log" ] && { cat "$work/mime.log"; fail "update-mime-database complained"; }
 types=$(sed -n 's/^MimeType=//p' "$entry" | tr ';' '\n' | sed '/^$/d')
 [ "$(echo "$types" | wc -l)" -ge 20 ] || fail "MimeType lists only: $types"

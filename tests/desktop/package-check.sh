@@ -27,7 +27,8 @@ for lib in libjpeg62-turbo libpng16-16 libtiff6 libgif7 libmagickcore-6.q16-6 li
   echo "$depends" | tr ',' '\n' | grep -q "^ *$lib\b" || fail "Depends lacks $lib: $depends"
 done
 
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents.txt"
+dpkg-deb -c "$deb" >"$work/listing.txt" || fail "dpkg-deb -c"
+awk '{print $6}' "$work/listing.txt" | sed 's|^\./|/|' >"$work/contents.txt"
 for path in /usr/lib/orvanta/orvanta /usr/lib/orvanta/orvanta-decode /usr/lib/orvanta/jasperlib.so \
             /usr/bin/orvanta /usr/bin/orvanta-decode \
             /usr/share/applications/org.tamsorel.Orvanta.desktop \
@@ -40,7 +41,7 @@ for path in /usr/lib/orvanta/orvanta /usr/lib/orvanta/orvanta-decode /usr/lib/or
             /usr/share/doc/orvanta/copyright; do
   grep -qx "$path" "$work/contents.txt" || fail "the package lacks $path"
 done
-dpkg-deb -c "$deb" | grep -q ' \./usr/bin/orvanta -> \.\./lib/orvanta/orvanta$' || fail "/usr/bin/orvanta is not a link into /usr/lib/orvanta"
+grep -q ' \./usr/bin/orvanta -> \.\./lib/orvanta/orvanta$' "$work/listing.txt" || fail "/usr/bin/orvanta is not a link into /usr/lib/orvanta"
 # No cache of the desktop databases: the system's triggers make those.
 grep -Eq '/(mime\.cache|mimeinfo\.cache|icon-theme\.cache|globs2?)$' "$work/contents.txt" && fail "the package carries a database cache"
 
