@@ -176,7 +176,7 @@ int main(int argc, char **argv) {
     }
     const std::string jpeg = std::string(dir) + "/photo.jpg";
     const char *corpus = std::getenv("ORVANTA_CORPUS_PHOTO");
-    std::string photo = corpus ? corpus : std::string(ORVANTA_SOURCE_DIR) + "/../shared/corpus/jpeg/large_12mp_olympus_E-P3.jpg";
+    std::string photo = corpus ? corpus : std::string(ORVANTA_SOURCE_DIR) + "/tests/corpus/jpeg/large_12mp_olympus_E-P3.jpg";
     int rc;
     if (access(photo.c_str(), R_OK) == 0)
         rc = Run({"/usr/bin/convert", photo, "-resize", "4000x3000!", "-quality", "90", jpeg});

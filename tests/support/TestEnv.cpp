@@ -67,7 +67,7 @@ QString BinDir() {
 }
 
 QString CorpusDir() {
-    return QFileInfo(SourceDir() + "/../shared/corpus").canonicalFilePath();
+    return QFileInfo(SourceDir() + "/tests/corpus").canonicalFilePath();
 }
 
 TempDir::TempDir() : path_(MakeTempFolder("t-")) {}

@@ -44,7 +44,7 @@ protected:
 // Folder of the source tree (for shared fixtures) and of the built executables.
 QString SourceDir();
 QString BinDir();
-// The picture corpus beside the repository (../shared/corpus from the source tree).
+// The picture corpus of the repository (tests/corpus in the source tree).
 QString CorpusDir();
 // A fresh temporary folder inside the current TMPDIR, removed with the object.
 class TempDir {
