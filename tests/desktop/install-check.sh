@@ -69,8 +69,10 @@ XDG_DATA_DIRS=$work update-mime-database "$mime" >"$work/mime.log" 2>&1 || { cat
 [ -s "$work/mime.log" ] && { cat "$work/mime.log"; fail "update-mime-database complained"; }
 types=$(sed -n 's/^MimeType=//p' "$entry" | tr ';' '\n' | sed '/^$/d')
 [ "$(echo "$types" | wc -l)" -ge 20 ] || fail "MimeType lists only: $types"
+# A type may be an alias here (image/heic is one of image/heif in Debian 12's database) and a
+# type of its own in newer databases; either way the database resolves it.
 for t in $types; do
-  grep -qx "$t" "$mime/types" || fail "MimeType $t is unknown to the MIME database"
+  grep -qx "$t" "$mime/types" || grep -q "^$t " "$mime/aliases" || fail "MimeType $t is unknown to the MIME database"
 done
 # Orvanta's own globs are in the database.
 for glob in '*.psp' '*.hips' '*.fax' '*.pdd' '*.bw'; do
