@@ -101,6 +101,17 @@ TGLCustomSceneObject *PictureWall::Attach(const PreparedPicture &picture, int co
     return holder;
 }
 
+void PictureWall::ReplaceMap(TGLBaseSceneObject *holder, const PreparedPicture &picture) {
+    TGLLibMaterial *material = MaterialOf(holder);
+    if (!material || picture.Map.Empty())
+        return;
+    PixelBufferView view;
+    view.width = picture.Map.Width();
+    view.height = picture.Map.Height();
+    view.pixels = picture.Map.Bits();
+    material->Material().Texture().SetImagePixels(view);
+}
+
 void PictureWall::Remove(TGLBaseSceneObject *holder) {
     for (int i = holder->ChildCount() - 1; i >= 0; --i) {
         auto *plane = dynamic_cast<TGLPlane *>(holder->GetChild(i));

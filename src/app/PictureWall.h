@@ -45,6 +45,8 @@ public:
     // Adds a prepared picture at the next slot: holder, plane and material, named with the next
     // free numbers (plane and material share one).
     TGLCustomSceneObject *Attach(const PreparedPicture &picture, int columns, const PictureMaterialSettings &settings);
+    // Gives a picture another map of itself (sharper or smaller); everything else stays.
+    void ReplaceMap(TGLBaseSceneObject *holder, const PreparedPicture &picture);
     // Takes one picture off: its material (and texture) goes, then its nodes.
     void Remove(TGLBaseSceneObject *holder);
     // Takes every picture off and empties the material library.

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QMessageBox>
 #include <QToolTip>
 #include <QUrl>
@@ -92,6 +93,9 @@ int RunProgram(int argc, char **argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));  // also the X11 window class
+    // The desktop entry the window belongs to (the Wayland application id), and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tamsorel.Orvanta"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tamsorel.Orvanta")));
     QApplication::setQuitOnLastWindowClosed(true);
     platform::InstallTerminationHandler(&app, [] { QApplication::closeAllWindows(); });
 

@@ -17,6 +17,7 @@
 #include "scene/GLSkydome.h"
 #include "scene/GLWindowsFont.h"
 #include "scene/MainSceneParts.h"
+#include "loader/PictureMaterial.h"
 #include "settings/gRegistry.h"
 #include "settings/gVars.h"
 #include "util/Links.h"
@@ -173,6 +174,35 @@ void TfrmMain::CreateRooms() {
     slideShow_ = std::make_unique<SlideShow>(*timSlideShow, [this] { GoToDummy(NavigateNext); },
                                              [this] { return LoadRunning(); });
     loader_ = new Loader(*this, this);
+    // A load of more pictures than a few screens' worth shows small maps first.
+    constexpr int kBigLoad = 50;
+    loader_->SetSmallMapsFirst(PictureDetail::kSmallSide, kBigLoad);
+    detail_ = std::make_unique<PictureDetail>(*wall_, *loader_);
+    detail_->Changed = [this] { ScheduleDetail(); };
+    detailTimer_ = new QTimer(this);
+    detailTimer_->setSingleShot(true);
+    detailTimer_->setInterval(30);
+    connect(detailTimer_, &QTimer::timeout, this, [this] { UpdateDetail(); });
+}
+
+void TfrmMain::ScheduleDetail() {
+    if (!detailTimer_->isActive())
+        detailTimer_->start();
+}
+
+void TfrmMain::UpdateDetail() {
+    if (!openGLOk_)
+        return;
+    const TGLSceneBuffer &buffer = GLSceneViewer1->Buffer();
+    if (buffer.FrameCount() == 0) {
+        ScheduleDetail();  // the view is known once a frame was drawn
+        return;
+    }
+    DetailView view;
+    ExtractFrustumPlanes(buffer.ModelViewMatrix(), buffer.ProjectionMatrix(), view.planes);
+    view.eye = buffer.CameraWorldPosition();
+    view.pixelsPerUnit = buffer.ProjectionMatrix().m[1][1] * float(buffer.ViewportHeight()) / 2;
+    detail_->Update(view, CurrentTextureMapSettings());
 }
 
 void TfrmMain::timKeysOffTimer() {
@@ -302,6 +332,8 @@ void TfrmMain::GLCadencer1Progress(double deltaTime, double) {
     const float dt = float(deltaTime);
     Navigator &nav = *navigator_;
     const bool moved = nav.Glide(dt);
+    if (moved)
+        ScheduleDetail();
 
     if (nav.PickPending) {
         TGLBaseSceneObject *picked = nav.Pick([this](int x, int y) { return GLSceneViewer1->PickAt(x, y); });

@@ -15,6 +15,7 @@
 #include "app/MainScene.h"
 #include "app/Navigator.h"
 #include "app/Overlay.h"
+#include "app/PictureDetail.h"
 #include "app/PictureWall.h"
 #include "app/ScreenModes.h"
 #include "app/SlideShow.h"
@@ -75,6 +76,7 @@ public:
     Overlay &HUD() { return *overlay_; }
     ScreenModes &Screen() { return *screenModes_; }
     SlideShow &Slides() { return *slideShow_; }
+    PictureDetail &Detail() { return *detail_; }
     Loader &Loads() { return *loader_; }
     UserPrompts &Prompts() { return *prompts_; }
 
@@ -121,6 +123,8 @@ public:
                        int32_t time, int32_t attr);
     // The start-up folder of chkLoadPicturesOnRun / edtRunAtStartUpFolder.
     void LoadStartUpFolder();
+    // The picture files among the paths go into the desktop's list of recent files.
+    void RememberOpened(const QStringList &paths);
 
     // --- navigation -----------------------------------------------------------------------
     void GLCadencer1Progress(double deltaTime, double newTime);
@@ -226,6 +230,10 @@ private:
     // A plan of these items that selects the last picture and frames the wall when it ends (an
     // empty list does nothing unless evenWhenEmpty).
     LoadPlan EndingInTheLastPicture(QList<LoadItem> items, bool evenWhenEmpty);
+    // The sharpness of the pictures follows the view: soon after the camera moved or the wall
+    // changed, the pictures seen large get their full maps and far ones give theirs back.
+    void ScheduleDetail();
+    void UpdateDetail();
     // The end of a load from a source: the last picture selected and the wall framed.
     void SelectLastAndFrame();
     // Replaces the wall with one picture file (a folder step, the file after a deletion), then
@@ -241,6 +249,8 @@ private:
     std::unique_ptr<ScreenModes> screenModes_;
     std::unique_ptr<SlideShow> slideShow_;
     Loader *loader_ = nullptr;
+    std::unique_ptr<PictureDetail> detail_;
+    QTimer *detailTimer_ = nullptr;
     QStringList paramsPaths_;
     int loadFromParamsCalls_ = 0;
     bool formCreated_ = false;

@@ -12,7 +12,9 @@
 #include "loader/PictureMaterial.h"
 #include "picture/PictureFormats.h"
 #include "platform/Errors.h"
+#include "picture/PictureMimeTypes.h"
 #include "platform/KeyState.h"
+#include "platform/RecentFiles.h"
 #include "scene/GLCadencer.h"
 #include "scene/GLObjects.h"
 #include "scene/GLScene.h"
@@ -23,6 +25,7 @@
 #include "util/gUtils.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -61,6 +64,8 @@ void TfrmMain::SelectLastAndFrame() {
 
 void TfrmMain::AttachPicture(const PreparedPicture &picture) {
     wall_->Attach(picture, gVars.spnPicturesColumns, CurrentPictureMaterialSettings());
+    if (picture.Level > 0)
+        ScheduleDetail();
 }
 
 void TfrmMain::ShowLimitMessage(int limit) {
@@ -114,6 +119,7 @@ void TfrmMain::SubProc0001(const QString &path) {
 }
 
 void TfrmMain::ResetGLDummyColumns(bool redrawCaption) {
+    detail_->Reset();
     SelectedDummyName.clear();
     navigator_->ForgetNodesUnder(GLDummyColumns);
     wall_->Clear();
@@ -192,7 +198,13 @@ void TfrmMain::LoadFromParams() {
         [this] {
             LoadPlan plan = NewPlan();
             // The whole key at once: a later start may replace it at any moment.
-            plan.Items = HandOffItems(RegReadKey(kRegKeyParams), RecursiveBrowseOption());
+            const QMap<QString, QString> handOff = RegReadKey(kRegKeyParams);
+            plan.Items = HandOffItems(handOff, RecursiveBrowseOption());
+            QStringList named;
+            for (auto it = handOff.begin(); it != handOff.end(); ++it)
+                if (it.key() != QStringLiteral("count"))
+                    named.append(it.value());
+            RememberOpened(named);
             for (const LoadItem &item : plan.Items)
                 paramsPaths_.append(item.Path);
             plan.Finish = [this](LoadEnd end) {
@@ -217,6 +229,7 @@ void TfrmMain::BrowsePicture() {
     const QStringList files = prompts_->ChoosePictures(request);
     if (files.isEmpty() || LoadRunning())
         return;
+    RememberOpened(files);
     // The wall is emptied only when the first chosen file is a picture file.
     loader_->Enqueue([this, files] { return EndingInTheLastPicture(ChosenFileItems(files), true); });
 }
@@ -240,8 +253,27 @@ void TfrmMain::DropFileTargetSceneDrop(const QStringList &paths) {
 void TfrmMain::DropPaths(const DroppedItems &items) {
     if (!items.WebAddresses.isEmpty())
         prompts_->ShowInformation(WebAddressRefusal(items.WebAddresses));
-    if (!items.Paths.isEmpty())
+    if (!items.Paths.isEmpty()) {
+        RememberOpened(items.Paths);
         DropFileTargetSceneDrop(items.Paths);
+    }
+}
+
+void TfrmMain::RememberOpened(const QStringList &paths) {
+    // Picture files named by the user (not the contents of folders), a bounded number, in the
+    // desktop's list of recent files. The list belongs to every program and is written under a
+    // lock, so it is written apart from the user-interface thread.
+    constexpr int kMostRemembered = 20;
+    QStringList files;
+    for (const QString &p : paths)
+        if (files.size() < kMostRemembered && IsPictureFile(p) && QFileInfo(p).isFile())
+            files.append(QFileInfo(p).absoluteFilePath());
+    if (files.isEmpty())
+        return;
+    QThreadPool::globalInstance()->start([files] {
+        for (const QString &f : files)
+            platform::RecordRecentFile(f, PictureMimeTypeOfFile(f));
+    });
 }
 
 void TfrmMain::AddFolderFile(const QString &folder, const QString &baseName, const QString &ext, int32_t size,

@@ -27,8 +27,14 @@ struct Loader::Job {
     std::shared_ptr<PreparedPicture> result;
 };
 
+struct Loader::Aside {
+    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+    std::function<void(const PreparedPicture &)> done;
+};
+
 struct Loader::Current {
     LoadPlan plan;
+    bool quick = false;  // its pictures get small maps first
     int nextToSchedule = 0;
     int nextToAttach = 0;
     int headStarted = -1;  // the item whose start-of-load step and progress text ran
@@ -95,6 +101,9 @@ void Loader::Stop() {
 void Loader::Cancel() {
     cancelled_ = true;
     queue_.clear();
+    for (auto &[id, aside] : asides_)
+        *aside.cancel = true;
+    asides_.clear();
     if (current_) {
         current_->stop = true;
         *current_->cancel = true;
@@ -174,6 +183,8 @@ void Loader::StartNext() {
         return;
     current_ = std::make_unique<Current>();
     current_->plan = std::move(plan);
+    // A big load puts small maps on the wall first; sharper ones follow where they are seen.
+    current_->quick = quickSide_ > 0 && current_->plan.Items.size() > quickFromItems_;
     if (current_->plan.ErrorPrefix.isEmpty())
         current_->plan.ErrorPrefix = prefix;
     limitShown_ = false;
@@ -185,51 +196,82 @@ void Loader::StartNext() {
         current_->plan.Begin();
 }
 
+void Loader::StartJob(quint64 id, const QString &path, const TextureMapSettings &settings, int level,
+                      const std::shared_ptr<std::atomic<bool>> &cancel, int priority) {
+    {
+        std::lock_guard lock(channel_->mutex);
+        ++channel_->busy;
+    }
+    const std::shared_ptr<Channel> channel = channel_;
+    const Preparer preparer = preparer_;
+    auto work = [channel, path, settings, level, cancel, preparer, id] {
+        if (*cancel)
+            return;
+        auto result = std::make_shared<PreparedPicture>();
+        try {
+            *result = preparer(path, settings, cancel.get());
+        } catch (const std::exception &e) {
+            // Preparation draws placeholders for decoding errors; anything else (no memory
+            // for the map) still becomes a picture that says what happened.
+            result->Path = path;
+            result->Failed = true;
+            result->FirstError = MessageOf(e);
+        }
+        // A placeholder is what it is at any level.
+        result->Level = result->Failed ? 0 : level;
+        std::lock_guard lock(channel->mutex);
+        if (Loader *loader = channel->loader)
+            QMetaObject::invokeMethod(
+                loader, [loader, id, result] { loader->OnPrepared(id, result); }, Qt::QueuedConnection);
+    };
+    auto done = [channel] {
+        std::lock_guard lock(channel->mutex);
+        if (--channel->busy == 0)
+            channel->idle.notify_all();
+    };
+    pool_->start(new PrepareRunnable(channel, std::move(work), std::move(done)), priority);
+}
+
+TextureMapSettings Loader::SmallMapSettings(const TextureMapSettings &settings, int side) {
+    TextureMapSettings small = settings;
+    small.useBestMapSize = false;
+    small.mapSize = side;
+    return small;
+}
+
 void Loader::ScheduleJobs() {
     if (!current_ || !pool_)
         return;
     Current &c = *current_;
     const int limit = InFlightLimit();
+    const TextureMapSettings settings = c.quick ? SmallMapSettings(c.plan.Settings, quickSide_) : c.plan.Settings;
     while (c.nextToSchedule < c.plan.Items.size() && c.nextToSchedule < c.nextToAttach + limit) {
         const int index = c.nextToSchedule++;
         auto job = std::make_shared<Job>();
         job->id = nextJobId_++;
         c.jobs[index] = job;
-        {
-            std::lock_guard lock(channel_->mutex);
-            ++channel_->busy;
-        }
-        const std::shared_ptr<Channel> channel = channel_;
-        const QString path = c.plan.Items[index].Path;
-        const TextureMapSettings settings = c.plan.Settings;
-        const std::shared_ptr<std::atomic<bool>> cancel = c.cancel;
-        const Preparer preparer = preparer_;
-        const quint64 id = job->id;
-        auto work = [channel, path, settings, cancel, preparer, id] {
-            if (*cancel)
-                return;
-            auto result = std::make_shared<PreparedPicture>();
-            try {
-                *result = preparer(path, settings, cancel.get());
-            } catch (const std::exception &e) {
-                // Preparation draws placeholders for decoding errors; anything else (no memory
-                // for the map) still becomes a picture that says what happened.
-                result->Path = path;
-                result->Failed = true;
-                result->FirstError = MessageOf(e);
-            }
-            std::lock_guard lock(channel->mutex);
-            if (Loader *loader = channel->loader)
-                QMetaObject::invokeMethod(
-                    loader, [loader, id, result] { loader->OnPrepared(id, result); }, Qt::QueuedConnection);
-        };
-        auto done = [channel] {
-            std::lock_guard lock(channel->mutex);
-            if (--channel->busy == 0)
-                channel->idle.notify_all();
-        };
-        pool_->start(new PrepareRunnable(channel, std::move(work), std::move(done)));
+        StartJob(job->id, c.plan.Items[index].Path, settings, c.quick ? quickSide_ : 0, c.cancel, 0);
     }
+}
+
+quint64 Loader::PrepareAside(const QString &path, const TextureMapSettings &settings, int level,
+                             std::function<void(const PreparedPicture &)> done) {
+    if (cancelled_ || !pool_)
+        return 0;
+    const quint64 id = nextJobId_++;
+    Aside &aside = asides_[id];
+    aside.done = std::move(done);
+    // What the camera sees goes before the rest of a load.
+    StartJob(id, path, level > 0 ? SmallMapSettings(settings, level) : settings, level, aside.cancel, 1);
+    return id;
+}
+
+void Loader::DropAside(quint64 id) {
+    const auto it = asides_.find(id);
+    if (it == asides_.end())
+        return;
+    *it->second.cancel = true;
+    asides_.erase(it);
 }
 
 bool Loader::AttachReady(LoadEnd &end) {
@@ -298,6 +340,13 @@ void Loader::EndCurrent(LoadEnd end, bool runFinish) {
 }
 
 void Loader::OnPrepared(quint64 jobId, std::shared_ptr<PreparedPicture> result) {
+    if (const auto aside = asides_.find(jobId); aside != asides_.end()) {
+        const std::function<void(const PreparedPicture &)> done = std::move(aside->second.done);
+        asides_.erase(aside);
+        if (result && !result->Cancelled && !cancelled_ && done)
+            done(*result);
+        return;
+    }
     if (!current_)
         return;
     for (auto &[index, job] : current_->jobs)

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -108,6 +109,23 @@ public:
     int MaxThreads() const;
     // Test seam: what the workers run.
     void SetPreparer(Preparer preparer) { preparer_ = std::move(preparer); }
+
+    // Loads of more than fromItems pictures put maps of side x side on the wall first (a load
+    // of thousands is then on the wall in seconds); 0: every load prepares the full maps.
+    void SetSmallMapsFirst(int side, int fromItems) {
+        quickSide_ = side;
+        quickFromItems_ = fromItems;
+    }
+    // A picture prepared apart from the loads: a full map (level 0) or a small one (level =
+    // its side) for a picture already on the wall. done runs on the user-interface thread with
+    // the result, unless the job was dropped first or the loader cancelled. Aside jobs go before
+    // the jobs of a load. Returns the job's id (0: not started).
+    quint64 PrepareAside(const QString &path, const TextureMapSettings &settings, int level,
+                         std::function<void(const PreparedPicture &)> done);
+    void DropAside(quint64 id);
+    int AsideCount() const { return int(asides_.size()); }
+    // The settings of a small map of this side.
+    static TextureMapSettings SmallMapSettings(const TextureMapSettings &settings, int side);
     // How many pictures are prepared (or wait attached-ready) at most at one time.
     int InFlightLimit() const;
 
@@ -119,10 +137,13 @@ private:
     struct Job;
     struct Channel;
     struct Current;
+    struct Aside;
 
     void Pump();
     void StartNext();
     void ScheduleJobs();
+    void StartJob(quint64 id, const QString &path, const TextureMapSettings &settings, int level,
+                  const std::shared_ptr<std::atomic<bool>> &cancel, int priority);
     // Attaches what is ready in order; false when the load must end now (with end set).
     bool AttachReady(LoadEnd &end);
     void EndCurrent(LoadEnd end, bool runFinish);
@@ -135,6 +156,9 @@ private:
     std::deque<std::pair<PlanMaker, QString>> queue_;
     std::unique_ptr<Current> current_;
     quint64 nextJobId_ = 1;
+    std::map<quint64, Aside> asides_;
+    int quickSide_ = 0;
+    int quickFromItems_ = 0;
     bool limitShown_ = false;
     bool pumping_ = false;
     bool pumpAgain_ = false;

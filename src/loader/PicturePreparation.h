@@ -22,6 +22,7 @@ struct PreparedPicture {
     bool Failed = false;     // every attempt failed: the "Cannot load" placeholder is shown
     QString FirstError;      // the message of the first failed attempt
     bool Cancelled = false;  // given up on request between attempts: nothing usable
+    int Level = 0;           // 0: the map of the picture-quality settings; else a small map of this side
 };
 
 // The number of decode attempts: the file itself, then copies under each retry extension

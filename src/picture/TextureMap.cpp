@@ -24,8 +24,9 @@ int BestMapSize(int n) {
 PixelRect TextureMapRect(int sourceWidth, int sourceHeight, const TextureMapSettings &settings) {
     if (settings.useBestMapSize)
         return {0, 0, BestMapSize(sourceWidth), BestMapSize(sourceHeight)};
+    // The options offer 256 to 2048; smaller sides are the small maps of far pictures.
     const int s = settings.mapSize;
-    if (s != 256 && s != 512 && s != 1024 && s != 2048)
+    if (s < 32 || s > 2048 || (s & (s - 1)) != 0)
         throw OrvantaError(QStringLiteral("Invalid texture map size: %1").arg(s));
     return {0, 0, s, s};
 }

@@ -10,7 +10,7 @@
 // (chkUseBestMapSize, cmbMapSize, cmbDefaultFilter, chkAutoRotate).
 struct TextureMapSettings {
     bool useBestMapSize = false;
-    int mapSize = 512; // 256, 512, 1024 or 2048
+    int mapSize = 512; // 256 to 2048 from the options; smaller for the small maps of far pictures
     TStretchFilter filter = sfLanczos;
     bool autoRotate = true; // pictures turned upright as the camera was held
     bool operator==(const TextureMapSettings &) const = default;

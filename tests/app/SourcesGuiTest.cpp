@@ -94,6 +94,34 @@ TEST_F(Drops, FilesAndFoldersDraggedOntoTheViewLandOnTheWall) {
     EXPECT_EQ(frm->SelectedDummyName, Holder(2)->Name());
 }
 
+// Pictures the user names (dropped, chosen, on the command line) go into the desktop's list of
+// recent files; the pictures inside a dropped folder do not.
+TEST_F(Drops, NamedPicturesAreRememberedAsRecentFiles) {
+    const QString dropped = Pic("dropped.png"), chosen = Pic("chosen.png"), given = Pic("given.png");
+    QDir().mkpath(dirs.root() + "/folder");
+    MakePicture(dirs.root() + "/folder/inside.png", 8, 8, Qt::blue);
+    Drag({QUrl::fromLocalFile(dropped), QUrl::fromLocalFile(dirs.root() + "/folder")}, ViewCentre());
+    ASSERT_TRUE(WaitFor([&] { return frm->PictureCount() == 2 && !frm->LoadRunning(); }));
+    prompts.chosenPictures = {chosen};
+    frm->BrowsePicture();
+    ASSERT_TRUE(Loaded());
+    StoreParams({given});
+    frm->LoadFromParams();
+    ASSERT_TRUE(Loaded());
+    const QString list = dirs.data() + "/recently-used.xbel";
+    auto text = [&] {
+        QFile f(list);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        const QString t = text();
+        return t.contains("given.png") && t.contains("chosen.png") && t.contains("dropped.png");
+    }, 10000)) << text().toStdString();
+    EXPECT_FALSE(text().contains("inside.png"));
+    EXPECT_TRUE(text().contains(QUrl::fromLocalFile(dropped).toString(QUrl::FullyEncoded)));
+    EXPECT_TRUE(text().contains("name=\"Orvanta\""));
+}
+
 TEST_F(Drops, WebAddressesAndMovesAreRefused) {
     AddPic(Pic("kept.png"));
     // A picture dragged out of a web browser: refused with a message, nothing fetched.

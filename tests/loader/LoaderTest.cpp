@@ -294,6 +294,82 @@ TEST_F(LoaderTest, CancelEndsEverythingAndAStuckWorkerIsLeftBehind) {
     EXPECT_TRUE(host.wall.isEmpty());
 }
 
+// A big load prepares small maps first; a small one the maps of its settings. Aside jobs bring
+// their result to their caller unless dropped or cancelled first.
+// Runs the event loop for a while.
+void Pump(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+TEST_F(LoaderTest, BigLoadsGetSmallMapsFirstAndAsideJobsAnswerOnlyIfStillWanted) {
+    std::mutex mutex;
+    std::map<QString, TextureMapSettings> seen;
+    loader->SetPreparer([&](const QString &path, const TextureMapSettings &s, const std::atomic<bool> *cancel) {
+        if (path.contains("slow"))
+            for (int i = 0; i < 100 && !*cancel; ++i)
+                std::this_thread::sleep_for(5ms);
+        {
+            std::lock_guard lock(mutex);
+            seen[path] = s;
+        }
+        PreparedPicture p;
+        p.Path = path;
+        p.Cancelled = *cancel;
+        return p;
+    });
+    loader->SetSmallMapsFirst(64, 5);
+    std::vector<PreparedPicture> attached;
+    host.onAttach = [&](const PreparedPicture &p) { attached.push_back(p); };
+    const TextureMapSettings full{true, 1024, sfMitchell};
+    const struct { int count; int level; } cases[] = {{5, 0}, {6, 64}};
+    for (const auto &c : cases) {
+        attached.clear();
+        loader->Enqueue([&] {
+            LoadPlan plan = Plan(Paths(c.count, QString("n%1-").arg(c.count)), true);
+            plan.Settings = full;
+            return plan;
+        });
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(int(attached.size()), c.count);
+        for (const PreparedPicture &p : attached) {
+            EXPECT_EQ(p.Level, c.level) << c.count;
+            const TextureMapSettings &s = seen[p.Path];
+            EXPECT_EQ(s.useBestMapSize, c.level == 0) << c.count;
+            EXPECT_EQ(s.mapSize, c.level ? 64 : 1024) << c.count;
+            EXPECT_EQ(s.filter, sfMitchell) << c.count;
+        }
+    }
+
+    // Aside: one answered with its level and settings, one dropped while it runs.
+    std::vector<PreparedPicture> answered;
+    const quint64 small = loader->PrepareAside("/pictures/a.jpg", full, 64, [&](const PreparedPicture &p) { answered.push_back(p); });
+    const quint64 dropped = loader->PrepareAside("/pictures/slow.jpg", full, 0, [&](const PreparedPicture &p) { answered.push_back(p); });
+    ASSERT_NE(small, 0u);
+    ASSERT_NE(dropped, 0u);
+    EXPECT_EQ(loader->AsideCount(), 2);
+    loader->DropAside(dropped);
+    ASSERT_TRUE(orvanta::test::WaitUntil([&] { return loader->AsideCount() == 0 && !answered.empty(); }, 5000));
+    Pump(700);  // the dropped job has ended by now
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0].Path, "/pictures/a.jpg");
+    EXPECT_EQ(answered[0].Level, 64);
+    EXPECT_EQ(seen["/pictures/a.jpg"].mapSize, 64);
+
+    // Cancel ends aside jobs as well, and none starts after it.
+    answered.clear();
+    loader->PrepareAside("/pictures/slow2.jpg", full, 0, [&](const PreparedPicture &p) { answered.push_back(p); });
+    loader->Cancel();
+    EXPECT_EQ(loader->AsideCount(), 0);
+    EXPECT_EQ(loader->PrepareAside("/pictures/b.jpg", full, 0, [&](const PreparedPicture &p) { answered.push_back(p); }), 0u);
+    Pump(700);
+    EXPECT_TRUE(answered.empty());
+}
+
 // The real preparation behind the loader decodes each picture once, also when several loads
 // ask for pictures of the same name in other folders.
 TEST(LoaderPreparation, RealPicturesArePreparedOnceAndTheirMapsKept) {
