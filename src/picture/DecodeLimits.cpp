@@ -11,7 +11,11 @@ void CheckPictureSize(int64_t width, int64_t height) {
     if (width <= 0 || height <= 0)
         throw OrvantaError(QStringLiteral("Cannot load image. The picture has no pixels (%1 x %2).")
                                .arg(width).arg(height));
-    if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels)
+    if (width > kMaxPictureSide || height > kMaxPictureSide)
+        throw OrvantaError(
+            QStringLiteral("Cannot load image. The picture is too large (%1 x %2 pixels; at most %3 pixels a side).")
+                .arg(width).arg(height).arg(kMaxPictureSide));
+    if (width * height > kMaxPicturePixels)
         throw OrvantaError(
             QStringLiteral("Cannot load image. The picture is too large (%1 x %2 pixels; at most %3 pixels).")
                 .arg(width).arg(height).arg(kMaxPicturePixels));
