@@ -110,7 +110,11 @@ int32_t Decode(Buffer &buffer, OPJ_CODEC_FORMAT format, TImageContainer *image) 
         opj_read_header(stream, codec, &img) && img && img->numcomps > 0) {
         const int64_t area = (int64_t(img->x1) - img->x0) * (int64_t(img->y1) - img->y0);
         const int64_t w = img->comps[0].w, h = img->comps[0].h;
-        if (w > 0 && h > 0 && area > 0 && area <= kMaxPixels && opj_decode(codec, stream, img) &&
+        // Samples of more than 16 bits are in no picture (fuzzed files have them).
+        bool plausible = true;
+        for (uint32_t i = 0; i < img->numcomps; ++i)
+            plausible = plausible && img->comps[i].prec >= 1 && img->comps[i].prec <= 16;
+        if (w > 0 && h > 0 && area > 0 && area <= kMaxPixels && plausible && opj_decode(codec, stream, img) &&
             opj_end_decompress(codec, stream))
             result = kOk;
     }

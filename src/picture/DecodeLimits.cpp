@@ -3,9 +3,20 @@
 #include "platform/Errors.h"
 
 #include <QFile>
+#include <algorithm>
 #include <new>
 
 namespace decode_limits {
+
+namespace {
+thread_local int64_t tPixelLimit = kMaxPicturePixels;
+} // namespace
+
+PixelLimitOverride::PixelLimitOverride(int64_t maxPixels) : previous_(tPixelLimit) {
+    tPixelLimit = std::min(maxPixels, kMaxPicturePixels);
+}
+
+PixelLimitOverride::~PixelLimitOverride() { tPixelLimit = previous_; }
 
 void CheckPictureSize(int64_t width, int64_t height) {
     if (width <= 0 || height <= 0)
@@ -15,10 +26,10 @@ void CheckPictureSize(int64_t width, int64_t height) {
         throw OrvantaError(
             QStringLiteral("Cannot load image. The picture is too large (%1 x %2 pixels; at most %3 pixels a side).")
                 .arg(width).arg(height).arg(kMaxPictureSide));
-    if (width * height > kMaxPicturePixels)
+    if (width * height > tPixelLimit)
         throw OrvantaError(
             QStringLiteral("Cannot load image. The picture is too large (%1 x %2 pixels; at most %3 pixels).")
-                .arg(width).arg(height).arg(kMaxPicturePixels));
+                .arg(width).arg(height).arg(tPixelLimit));
 }
 
 void CheckDataPromise(int64_t pixels, int64_t fileBytes, int64_t maxPixelsPerByte) {

@@ -53,7 +53,7 @@ bool DecodeBmpRle24(const QByteArray &data, TBitmap32 &bitmap) {
             y -= r.U8();
         } else {
             if (!r.Has(3u * code))
-                break;
+                decode_limits::RaiseTooShort();
             for (int i = 0; i < code; ++i) {
                 const uint8_t b = r.U8(), g = r.U8(), red = r.U8();
                 put(b, g, red);

@@ -198,6 +198,10 @@ void DecodeWithMagick(const QByteArray &data, const char *coder, const char *sho
             "Cannot load image. The system's ImageMagick policy sets a time limit that would end the program."));
     if (data.isEmpty())
         decode_limits::RaiseInvalidFormat(shortName);
+    // The size the header states is checked before any pixel is decoded, so a picture over the
+    // decode limits is refused with its size whatever else is wrong with the file.
+    if (const auto size = PingSize(data, coder))
+        decode_limits::CheckPictureSize(size->first, size->second);
     ImageInfoHolder info;
     ExceptionHolder exception;
     PrepareInfo(info.info, coder);
