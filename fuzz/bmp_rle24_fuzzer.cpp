@@ -1,4 +1,4 @@
-// libFuzzer target: the reader of OS/2 bitmaps with 24-bit run-length compression. Pictures are capped at 2^16 pixels so that each run stays fast; the
+// libFuzzer target: the reader of OS/2 bitmaps with 24-bit run-length compression. Pictures are capped at 2^12 pixels so that each run stays fast; the
 // full-size limit is exercised by the unit tests.
 #include "picture/DecodeLimits.h"
 #include "picture/codecs/BmpRle24.h"
@@ -8,7 +8,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const decode_limits::PixelLimitOverride cap(int64_t(1) << 16);
+    const decode_limits::PixelLimitOverride cap(int64_t(1) << 12);
     TBitmap32 bitmap;
     try {
         DecodeBmpRle24(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), bitmap);

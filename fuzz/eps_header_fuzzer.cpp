@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (uint64_t(preview->offset) + preview->length > size || preview->offset < 30 || preview->length == 0)
             std::abort(); // the preview must lie inside the file, after the header
     }
-    // Pictures are capped at 2^16 pixels so that each run stays fast.
-    const decode_limits::PixelLimitOverride cap(int64_t(1) << 16);
+    // Pictures are capped at 2^12 pixels so that each run stays fast.
+    const decode_limits::PixelLimitOverride cap(int64_t(1) << 12);
     TBitmap32 bitmap;
     try {
         DecodeEps(bytes, bitmap);

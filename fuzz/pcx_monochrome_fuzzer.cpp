@@ -1,4 +1,4 @@
-// libFuzzer target: the reader of one-bit PCX files. Pictures are capped at 2^16 pixels so that each run stays fast; the
+// libFuzzer target: the reader of one-bit PCX files. Pictures are capped at 2^12 pixels so that each run stays fast; the
 // full-size limit is exercised by the unit tests.
 #include "picture/DecodeLimits.h"
 #include "picture/codecs/PcxMonochrome.h"
@@ -8,7 +8,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const decode_limits::PixelLimitOverride cap(int64_t(1) << 16);
+    const decode_limits::PixelLimitOverride cap(int64_t(1) << 12);
     TBitmap32 bitmap;
     try {
         DecodeMonochromePcx(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), bitmap);

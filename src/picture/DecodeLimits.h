@@ -19,6 +19,9 @@ constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
 // kMaxPicturePixels (or the lower limit of a PixelLimitOverride on this thread).
 void CheckPictureSize(int64_t width, int64_t height);
 
+// The same with a lower pixel limit of the caller's (never above kMaxPicturePixels).
+void CheckPictureSize(int64_t width, int64_t height, int64_t maxPixels);
+
 // Lowers the pixel limit of CheckPictureSize on the current thread while it lives; fuzz targets
 // use it so that every run stays fast (the full limit is exercised by the unit tests).
 class PixelLimitOverride {

@@ -12,6 +12,7 @@ namespace {
 constexpr size_t kHeaderBytes = 128, kPaletteAt = 16, kPlanesAt = 65;
 // A run of 2 bytes stands for up to 63 bytes of 8 pixels each.
 constexpr int64_t kMaxPixelsPerByte = 252;
+constexpr int64_t kMaxLinePadding = 64;
 
 } // namespace
 
@@ -27,7 +28,9 @@ bool DecodeMonochromePcx(const QByteArray &data, TBitmap32 &bitmap) {
     if (r.Overrun() || maker != 0x0A || bits != 1 || planes != 1)
         return false;
     const int64_t width = int64_t(std::abs(xMax - xMin)) + 1, height = int64_t(std::abs(yMax - yMin)) + 1;
-    if (encoding > 1 || lineBytes == 0 || int64_t(lineBytes) * 8 < width)
+    // Lines hold the pixels and a little padding; longer ones would only make a small file
+    // unpack without end.
+    if (encoding > 1 || lineBytes == 0 || int64_t(lineBytes) * 8 < width || lineBytes > (width + 7) / 8 + kMaxLinePadding)
         decode_limits::RaiseInvalidFormat("PCX");
     decode_limits::CheckPictureSize(width, height);
     decode_limits::CheckDataPromise(width * height, data.size(), kMaxPixelsPerByte);

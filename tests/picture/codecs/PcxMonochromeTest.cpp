@@ -75,6 +75,7 @@ TEST(PcxMonochrome, EveryRefusalHasItsOutcome) {
         {"an unknown encoding", Header(2, 1, 1, 8, 2, 2) + QByteArray(4, 'x'), invalid},
         {"lines too short for the width", Header(1, 1, 1, 17, 2, 2) + QByteArray(6, 'x'), invalid},
         {"lines of no bytes", Header(1, 1, 1, 8, 2, 0), invalid},
+        {"lines far longer than the width", Header(1, 1, 1, 1, 60000, 65535) + QByteArray(64, '\xff'), invalid},
         {"raw lines cut short", Header(0, 1, 1, 8, 2, 1) + QByteArray(1, 'x'), tooShort},
         {"a run cut short", Header(1, 1, 1, 8, 2, 1) + QByteArray("\xc1", 1), tooShort},
         {"only empty runs", Header(1, 1, 1, 8, 2, 1) + QByteArray(64, '\xc0'), tooShort},
