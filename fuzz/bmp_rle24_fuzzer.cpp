@@ -1,5 +1,6 @@
-// libFuzzer target: the reader of OS/2 bitmaps with 24-bit run-length compression. Pictures are capped at 2^12 pixels so that each run stays fast; the
-// full-size limit is exercised by the unit tests.
+// libFuzzer target: the reader of OS/2 bitmaps with 24-bit run-length compression. Pictures are
+// capped at 2^12 pixels so that each run stays fast; the full-size limit is exercised by the unit
+// tests.
 #include "picture/DecodeLimits.h"
 #include "picture/codecs/BmpRle24.h"
 #include "platform/Errors.h"

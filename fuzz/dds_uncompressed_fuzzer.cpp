@@ -1,5 +1,6 @@
-// libFuzzer target: the reader of uncompressed DirectDraw surfaces (bit masks, palettes, DX10 and Direct3D 9 formats). Pictures are capped at 2^12 pixels so that each run stays fast; the
-// full-size limit is exercised by the unit tests.
+// libFuzzer target: the reader of uncompressed DirectDraw surfaces (bit masks, palettes, DX10 and
+// Direct3D 9 formats). Pictures are capped at 2^12 pixels so that each run stays fast; the full-
+// size limit is exercised by the unit tests.
 #include "picture/DecodeLimits.h"
 #include "picture/codecs/DdsUncompressed.h"
 #include "platform/Errors.h"

@@ -1,5 +1,5 @@
-// libFuzzer target: the reader of one-bit PCX files. Pictures are capped at 2^12 pixels so that each run stays fast; the
-// full-size limit is exercised by the unit tests.
+// libFuzzer target: the reader of one-bit PCX files. Pictures are capped at 2^12 pixels so that
+// each run stays fast; the full-size limit is exercised by the unit tests.
 #include "picture/DecodeLimits.h"
 #include "picture/codecs/PcxMonochrome.h"
 #include "platform/Errors.h"

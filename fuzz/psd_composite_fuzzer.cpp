@@ -1,5 +1,6 @@
-// libFuzzer target: the reader of the composite image of Photoshop files that ImageMagick refuses. Pictures are capped at 2^12 pixels so that each run stays fast; the
-// full-size limit is exercised by the unit tests.
+// libFuzzer target: the reader of the composite image of Photoshop files that ImageMagick refuses.
+// Pictures are capped at 2^12 pixels so that each run stays fast; the full-size limit is exercised
+// by the unit tests.
 #include "picture/DecodeLimits.h"
 #include "picture/codecs/PsdComposite.h"
 #include "platform/Errors.h"

@@ -20,23 +20,6 @@ QByteArray Bitmap(int32_t width, int32_t height, const QByteArray &runs, uint32_
 
 QByteArray Bgr(uint8_t r, uint8_t g, uint8_t b) { return Bytes({char(b), char(g), char(r)}); }
 
-struct Result {
-    bool taken;
-    QString error;
-    TBitmap32 bitmap;
-};
-
-Result Decode(const QByteArray &bytes) {
-    Result r{false, QString(), TBitmap32()};
-    try {
-        r.taken = DecodeBmpRle24(bytes, r.bitmap);
-    } catch (const OrvantaError &e) {
-        r.taken = true;
-        r.error = e.Message();
-    }
-    return r;
-}
-
 TEST(BmpRle24, RunsFollowTheLayout) {
     // Rows bottom-up: the bottom row a run of one red and a literal of green, blue, red (9 bytes,
     // padded to 10), a line end, then a delta of (1, 1) over the middle row to the top row's
@@ -45,7 +28,7 @@ TEST(BmpRle24, RunsFollowTheLayout) {
                             Bgr(0, 0, 255) + Bgr(255, 0, 0) + QByteArray(1, '\0') + QByteArray("\x00\x00", 2) +
                             QByteArray("\x00\x02\x01\x01", 4) + QByteArray("\x03", 1) + Bgr(0, 0, 255) +
                             QByteArray("\x00\x01", 2);
-    const Result r = Decode(Bitmap(4, 3, runs));
+    const OwnReaderResult r = RunOwnReader(DecodeBmpRle24, Bitmap(4, 3, runs));
     ASSERT_TRUE(r.taken && r.error.isEmpty()) << r.error.toStdString();
     const TColor32 red = Color32(255, 0, 0), green = Color32(0, 255, 0), blue = Color32(0, 0, 255),
                    black = Color32(0, 0, 0);
@@ -60,11 +43,7 @@ TEST(BmpRle24, RunsFollowTheLayout) {
 TEST(BmpRle24, EveryRefusalHasItsOutcome) {
     const QByteArray end("\x00\x01", 2);
     const char *tooShort = "Cannot load image. The file is too short for the picture its header describes.";
-    const struct {
-        const char *what;
-        QByteArray bytes;
-        const char *message; // nullptr: not this reader's file (ImageMagick's refusal stands)
-    } cases[] = {
+    ExpectRefusals(DecodeBmpRle24, {
         {"an empty file", QByteArray(), nullptr},
         {"no BM", "XX" + Bitmap(4, 3, end).mid(2), nullptr},
         {"a Windows header (40 bytes)", Bitmap(4, 3, end, 40), nullptr},
@@ -78,16 +57,7 @@ TEST(BmpRle24, EveryRefusalHasItsOutcome) {
         {"over 2^28 pixels", Bitmap(20000, 20000, end),
          "Cannot load image. The picture is too large (20000 x 20000 pixels; at most 268435456 pixels)."},
         {"a large picture in a few bytes", Bitmap(8000, 8000, end), tooShort},
-    };
-    for (const auto &c : cases) {
-        const Result r = Decode(c.bytes);
-        if (!c.message) {
-            EXPECT_FALSE(r.taken) << c.what;
-            continue;
-        }
-        EXPECT_TRUE(r.taken) << c.what;
-        EXPECT_EQ(r.error, c.message) << c.what;
-    }
+    });
 }
 
 } // namespace

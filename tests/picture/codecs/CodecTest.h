@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <ostream>
+#include <vector>
 
 // Messages print as text when a comparison fails.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
@@ -127,6 +128,59 @@ double MeanDifferenceWhere(const TBitmap32 &a, const TBitmap32 &b, Keep keep) {
 
 inline double MeanDifference(const TBitmap32 &a, const TBitmap32 &b) {
     return MeanDifferenceWhere(a, b, [](int, int) { return true; });
+}
+
+// One refusal through the front end: the bytes, and the exact message they must give.
+struct FileRefusal {
+    const char *what;
+    QByteArray bytes;
+    const char *message;
+};
+
+// Decodes each case's bytes under each of the names and expects its message.
+inline void ExpectRefusals(const QStringList &names, const std::vector<FileRefusal> &cases) {
+    for (const FileRefusal &c : cases)
+        for (const QString &name : names)
+            EXPECT_EQ(DecodeBytes(c.bytes, name).error, c.message) << c.what << " as " << name.toStdString();
+}
+
+// What one of the program's own readers (those that decline files of other layouts, so that
+// ImageMagick reads them) made of some bytes: declined, decoded, or refused with a message.
+using OwnReader = bool (*)(const QByteArray &, TBitmap32 &);
+struct OwnReaderResult {
+    bool taken = false;
+    QString error; // empty: decoded
+    TBitmap32 bitmap;
+};
+
+inline OwnReaderResult RunOwnReader(OwnReader reader, const QByteArray &bytes) {
+    OwnReaderResult r;
+    try {
+        r.taken = reader(bytes, r.bitmap);
+    } catch (const OrvantaError &e) {
+        r.taken = true;
+        r.error = e.Message();
+    }
+    return r;
+}
+
+// One refusal of an own reader: its exact message, or nullptr when the reader declines the bytes.
+struct OwnReaderRefusal {
+    const char *what;
+    QByteArray bytes;
+    const char *message;
+};
+
+inline void ExpectRefusals(OwnReader reader, const std::vector<OwnReaderRefusal> &cases) {
+    for (const OwnReaderRefusal &c : cases) {
+        const OwnReaderResult r = RunOwnReader(reader, c.bytes);
+        if (!c.message) {
+            EXPECT_FALSE(r.taken) << c.what;
+            continue;
+        }
+        EXPECT_TRUE(r.taken) << c.what;
+        EXPECT_EQ(r.error, c.message) << c.what;
+    }
 }
 
 // Bytes of the given values (each taken modulo 256).

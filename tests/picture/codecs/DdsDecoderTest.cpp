@@ -169,11 +169,7 @@ TEST(DdsDecoder, EveryRefusalHasItsMessage) {
     huge.replace(12, 8, Le32(20000) + Le32(20000));
     const char *invalid = "Cannot load image. Invalid or unexpected DDS image format.";
     const char *tooShort = "Cannot load image. The file is too short for the picture its header describes.";
-    const struct {
-        const char *what;
-        QByteArray bytes;
-        const char *message;
-    } cases[] = {
+    ExpectRefusals({"x.dds"}, {
         {"an empty file", QByteArray(), invalid},
         {"a PNG", ReadFile(Corpus("png/basn2c08.png")), invalid},
         {"the magic only", "DDS ", invalid},
@@ -186,9 +182,7 @@ TEST(DdsDecoder, EveryRefusalHasItsMessage) {
         {"over 2^28 pixels", huge + rgba,
          "Cannot load image. The picture is too large (20000 x 20000 pixels; at most 268435456 pixels)."},
         {"a DXT1 surface without its blocks (corpus)", ReadFile(Corpus("dds/dds_bc3_just_header.dds")), tooShort},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(DecodeBytes(c.bytes, "x.dds").error, c.message) << c.what;
+    });
 }
 
 } // namespace

@@ -40,11 +40,7 @@ TEST(EpsPreview, OnlyATiffSectionInsideTheFileCounts) {
 TEST(EpsPreview, EveryRefusalHasItsMessage) {
     const QByteArray body(100, 'x');
     const char *invalid = "Cannot load image. Invalid or unexpected EPS image format.";
-    const struct {
-        const char *what;
-        QByteArray bytes;
-        const char *message;
-    } cases[] = {
+    ExpectRefusals({"x.eps"}, {
         {"a preview that is no TIFF", EpsHeader(30, 100) + body,
          "Cannot load image. Invalid or unexpected TIFF image format."},
         {"no preview", EpsHeader(30, 0) + body, invalid},
@@ -52,9 +48,7 @@ TEST(EpsPreview, EveryRefusalHasItsMessage) {
         {"a header cut short", EpsHeader(30, 100).left(29), invalid},
         {"text PostScript", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n", invalid},
         {"an empty file", QByteArray(), invalid},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(DecodeBytes(c.bytes, "x.eps").error, c.message) << c.what;
+    });
 }
 
 } // namespace

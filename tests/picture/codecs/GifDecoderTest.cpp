@@ -19,11 +19,7 @@ QByteArray GifWithScreen(uint16_t width, uint16_t height) {
 TEST(GifDecoder, EveryRefusalHasItsMessage) {
     const QByteArray good = ReadFile(Corpus("gif/hopper.gif"));
     const char *invalid = "Cannot load image. Invalid or unexpected GIF image format.";
-    const struct {
-        const char *what;
-        QByteArray bytes;
-        const char *message;
-    } cases[] = {
+    ExpectRefusals({"x.gif", "x.GIF"}, {
         {"a PNG", ReadFile(Corpus("png/basn2c08.png")), invalid},
         {"an empty file", QByteArray(), invalid},
         {"the screen descriptor only", good.left(13), invalid},
@@ -31,11 +27,7 @@ TEST(GifDecoder, EveryRefusalHasItsMessage) {
          "Cannot load image. The picture is too large (65535 x 65535 pixels; at most 268435456 pixels)."},
         {"screen of 256 MP in 15 KB", GifWithScreen(16000, 16000),
          "Cannot load image. The file is too short for the picture its header describes."},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(DecodeBytes(c.bytes, "x.gif").error, c.message) << c.what;
-        EXPECT_EQ(DecodeBytes(c.bytes, "x.GIF").error, c.message) << c.what << " (upper-case extension)";
-    }
+    });
 }
 
 // Up to 16 MP (a 64 MB bitmap) a picture needs no data behind it: a GIF whose screen is larger

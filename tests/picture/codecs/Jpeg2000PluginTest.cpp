@@ -93,21 +93,14 @@ TEST_F(Jpeg2000Plugin, ColourSpacesMatchOpenJpeg) {
 
 TEST_F(Jpeg2000Plugin, EveryRefusalHasItsMessage) {
     const QByteArray good = ReadFile(Corpus("jpeg2000/test-card-lossless.jp2"));
-    const struct {
-        const char *what;
-        QByteArray bytes;
-        const char *message;
-    } cases[] = {
+    ExpectRefusals({"x.jp2", "x.j2k"}, {
         {"an empty file", QByteArray(), "Error in bitmap data"},
         {"a PNG", ReadFile(Corpus("png/basn2c08.png")), "Error in bitmap data"},
         {"the signature box only", good.left(12), "Error in bitmap data"},
         {"cut in half", good.left(good.size() / 2), "Error in bitmap data"},
         {"a bare codestream cut short", ReadFile(Corpus("jpeg2000/input.jpc")).left(40), "Error in bitmap data"},
         {"no height (corpus)", ReadFile(Corpus("jpeg2000/zero_height.j2k")), "Error in bitmap data"},
-    };
-    for (const auto &c : cases)
-        for (const char *name : {"x.jp2", "x.j2k"})
-            EXPECT_EQ(DecodeBytes(c.bytes, name).error, c.message) << c.what << " as " << name;
+    });
     EXPECT_EQ(DecodePath("/nonexistent/x.jp2").error, "Unable to open file");
 }
 

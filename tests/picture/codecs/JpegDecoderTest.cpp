@@ -21,11 +21,7 @@ QByteArray JpegWithSize(uint16_t width, uint16_t height) {
 
 TEST(JpegDecoder, EveryRefusalHasItsMessage) {
     const QByteArray good = ReadFile(Corpus("jpeg/testorig.jpg"));
-    const struct {
-        const char *what;
-        QByteArray bytes;
-        const char *message;
-    } cases[] = {
+    ExpectRefusals({"x.jpg"}, {
         {"a bitmap", ReadFile(Corpus("bmp/rgb24.bmp")), "JPEG error #53: Not a JPEG file: starts with 0x42 0x4d"},
         {"an empty file", QByteArray(), "JPEG error #42: Empty input file"},
         {"only the start marker", good.left(2), "JPEG error #51: JPEG datastream contains no image"},
@@ -36,11 +32,7 @@ TEST(JpegDecoder, EveryRefusalHasItsMessage) {
         {"256 MP in 5 KB", JpegWithSize(16000, 16000),
          "Cannot load image. The file is too short for the picture its header describes."},
         {"a damaged header (corpus)", ReadFile(Corpus("jpeg/corrupt-header.jpg")), "JPEG error #51: JPEG datastream contains no image"},
-    };
-    for (const auto &c : cases) {
-        const Outcome o = DecodeBytes(c.bytes, "x.jpg");
-        EXPECT_EQ(o.error, c.message) << c.what;
-    }
+    });
 }
 
 // A file cut inside its scans shows what it has at its full size (libjpeg only warns and

@@ -45,28 +45,10 @@ QByteArray Header(uint8_t encoding, uint8_t bits, uint8_t planes, uint16_t w, ui
     return p + QByteArray(128 - p.size(), '\0');
 }
 
-struct Result {
-    bool taken;
-    QString error;
-};
-
-Result Decode(const QByteArray &bytes) {
-    TBitmap32 bitmap;
-    try {
-        return Result{DecodeMonochromePcx(bytes, bitmap), QString()};
-    } catch (const OrvantaError &e) {
-        return Result{true, e.Message()};
-    }
-}
-
 TEST(PcxMonochrome, EveryRefusalHasItsOutcome) {
     const char *tooShort = "Cannot load image. The file is too short for the picture its header describes.";
     const char *invalid = "Cannot load image. Invalid or unexpected PCX image format.";
-    const struct {
-        const char *what;
-        QByteArray bytes;
-        const char *message; // nullptr: not this reader's file (ImageMagick reads it)
-    } cases[] = {
+    ExpectRefusals(DecodeMonochromePcx, {
         {"an empty file", QByteArray(), nullptr},
         {"header cut short", Header(1, 1, 1, 8, 2, 2).left(60), nullptr},
         {"another maker byte", "\x0b" + Header(1, 1, 1, 8, 2, 2).mid(1), nullptr},
@@ -82,16 +64,7 @@ TEST(PcxMonochrome, EveryRefusalHasItsOutcome) {
         {"over 2^28 pixels", Header(1, 1, 1, 20000, 20000, 2500) + QByteArray(64, 'x'),
          "Cannot load image. The picture is too large (20000 x 20000 pixels; at most 268435456 pixels)."},
         {"a large picture in a few bytes", Header(1, 1, 1, 16000, 16000, 2000) + QByteArray(64, '\xff'), tooShort},
-    };
-    for (const auto &c : cases) {
-        const Result r = Decode(c.bytes);
-        if (!c.message) {
-            EXPECT_FALSE(r.taken) << c.what;
-            continue;
-        }
-        EXPECT_TRUE(r.taken) << c.what;
-        EXPECT_EQ(r.error, c.message) << c.what;
-    }
+    });
 }
 
 } // namespace

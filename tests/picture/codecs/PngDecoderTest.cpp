@@ -31,11 +31,7 @@ QByteArray CraftPng(uint32_t width, uint32_t height) {
 TEST(PngDecoder, EveryRefusalHasItsMessage) {
     const QByteArray good = ReadFile(Corpus("png/basn2c08.png"));
     const char *invalid = "Cannot load image. Invalid or unexpected PNG image format.";
-    const struct {
-        const char *what;
-        QByteArray bytes;
-        const char *message;
-    } cases[] = {
+    ExpectRefusals({"x.png"}, {
         {"a JPEG", ReadFile(Corpus("jpeg/testorig.jpg")), invalid},
         {"an empty file", QByteArray(), invalid},
         {"the signature only", good.left(8), invalid},
@@ -45,9 +41,7 @@ TEST(PngDecoder, EveryRefusalHasItsMessage) {
         {"2^28 pixels in 80 bytes", CraftPng(16384, 16384),
          "Cannot load image. The file is too short for the picture its header describes."},
         {"a bad header checksum (corpus)", ReadFile(Corpus("png/xcrn0g04.png")), invalid},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(DecodeBytes(c.bytes, "x.png").error, c.message) << c.what;
+    });
 }
 
 } // namespace

@@ -42,23 +42,6 @@ QByteArray PackedPlanes(int channels, int width, int height, int countBytes) {
     return counts + rows;
 }
 
-struct Result {
-    bool taken;
-    QString error;
-    TBitmap32 bitmap;
-};
-
-Result Decode(const QByteArray &bytes) {
-    Result r{false, QString(), TBitmap32()};
-    try {
-        r.taken = DecodePsdComposite(bytes, r.bitmap);
-    } catch (const OrvantaError &e) {
-        r.taken = true;
-        r.error = e.Message();
-    }
-    return r;
-}
-
 TEST(PsdComposite, PixelsFollowTheFileBytes) {
     Psd rgb;
     rgb.pixels = Planes(3, 8);
@@ -92,7 +75,7 @@ TEST(PsdComposite, PixelsFollowTheFileBytes) {
         {"indexed", indexed, Color32(180, 180, 180)},
     };
     for (const auto &c : cases) {
-        const Result r = Decode(c.psd.Bytes());
+        const OwnReaderResult r = RunOwnReader(DecodePsdComposite, c.psd.Bytes());
         ASSERT_TRUE(r.taken && r.error.isEmpty()) << c.what << ": " << r.error.toStdString();
         ASSERT_EQ(r.bitmap.Width(), 4) << c.what;
         ASSERT_EQ(r.bitmap.Height(), 2) << c.what;
@@ -116,11 +99,7 @@ TEST(PsdComposite, EveryRefusalHasItsOutcome) {
         return p.Bytes();
     };
     const char *tooShort = "Cannot load image. The file is too short for the picture its header describes.";
-    const struct {
-        const char *what;
-        QByteArray bytes;
-        const char *message; // nullptr: not this reader's file (ImageMagick's refusal stands)
-    } cases[] = {
+    ExpectRefusals(DecodePsdComposite, {
         {"an empty file", QByteArray(), nullptr},
         {"another signature", "8BPX" + rgb.Bytes().mid(4), nullptr},
         {"version 3", with([](Psd &p) { p.version = 3; }), nullptr},
@@ -141,16 +120,7 @@ TEST(PsdComposite, EveryRefusalHasItsOutcome) {
          "Cannot load image. The picture is too large (20000 x 20000 pixels; at most 268435456 pixels)."},
         {"a large picture in a few bytes", with([](Psd &p) { p.compression = 1; p.width = p.height = 8000; p.pixels = QByteArray(96000, '\0'); }),
          tooShort},
-    };
-    for (const auto &c : cases) {
-        const Result r = Decode(c.bytes);
-        if (!c.message) {
-            EXPECT_FALSE(r.taken) << c.what;
-            continue;
-        }
-        EXPECT_TRUE(r.taken) << c.what;
-        EXPECT_EQ(r.error, c.message) << c.what;
-    }
+    });
 }
 
 } // namespace

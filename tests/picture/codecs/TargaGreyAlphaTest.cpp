@@ -85,27 +85,9 @@ TEST(TargaGreyAlpha, EveryOriginRawAndPackedShowsTheGrey) {
         EXPECT_TRUE(DecodePath(Corpus(file)).error.isEmpty()) << file;
 }
 
-struct Result {
-    bool taken;
-    QString error;
-};
-
-Result Decode(const QByteArray &bytes) {
-    TBitmap32 bitmap;
-    try {
-        return Result{DecodeTargaGreyAlpha(bytes, bitmap), QString()};
-    } catch (const OrvantaError &e) {
-        return Result{true, e.Message()};
-    }
-}
-
 TEST(TargaGreyAlpha, EveryRefusalHasItsOutcome) {
     const char *tooShort = "Cannot load image. The file is too short for the picture its header describes.";
-    const struct {
-        const char *what;
-        QByteArray bytes;
-        const char *message; // nullptr: not this reader's file (ImageMagick reads it)
-    } cases[] = {
+    ExpectRefusals(DecodeTargaGreyAlpha, {
         {"an empty file", QByteArray(), nullptr},
         {"header cut short", Header(3, 4, 4, 8).left(17), nullptr},
         {"8-bit grey", Header(3, 4, 4, 0, 8) + QByteArray(16, 'x'), nullptr},
@@ -116,16 +98,7 @@ TEST(TargaGreyAlpha, EveryRefusalHasItsOutcome) {
         {"packets missing", Header(11, 4, 4, 8) + QByteArray("\x83\x10\x20", 3), tooShort},
         {"no pixels", Header(3, 0, 4, 8), "Cannot load image. The picture has no pixels (0 x 4)."},
         {"a large picture in a few bytes", Header(11, 8000, 8000, 8) + QByteArray("\xff\x10\x20", 3), tooShort},
-    };
-    for (const auto &c : cases) {
-        const Result r = Decode(c.bytes);
-        if (!c.message) {
-            EXPECT_FALSE(r.taken) << c.what;
-            continue;
-        }
-        EXPECT_TRUE(r.taken) << c.what;
-        EXPECT_EQ(r.error, c.message) << c.what;
-    }
+    });
 }
 
 } // namespace

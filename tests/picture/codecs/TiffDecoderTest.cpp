@@ -27,11 +27,7 @@ QByteArray CraftTiff(uint32_t width, uint32_t height, const QByteArray &data) {
 
 TEST(TiffDecoder, EveryRefusalHasItsMessage) {
     const char *invalid = "Cannot load image. Invalid or unexpected TIFF image format.";
-    const struct {
-        const char *what;
-        QByteArray bytes;
-        const char *message;
-    } cases[] = {
+    ExpectRefusals({"x.tif"}, {
         {"a PNG", ReadFile(Corpus("png/basn2c08.png")), invalid},
         {"an empty file", QByteArray(), invalid},
         {"the byte order only", QByteArray("II*\0", 4), invalid},
@@ -41,9 +37,7 @@ TEST(TiffDecoder, EveryRefusalHasItsMessage) {
         {"wider than any side", CraftTiff(2000000, 1, QByteArray(64, 'x')),
          "Cannot load image. The picture is too large (2000000 x 1 pixels; at most 1048576 pixels a side)."},
         {"strip cut short", CraftTiff(64, 64, QByteArray(100, 'x')), invalid},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(DecodeBytes(c.bytes, "x.tif").error, c.message) << c.what;
+    });
     // A well-formed little grey file decodes, so the refusals above are about what they change.
     TBitmap32 bitmap;
     const Outcome o = DecodeBytes(CraftTiff(4, 2, QByteArray("\x00\x40\x80\xff\x10\x20\x30\x40", 8)), "x.tif", bitmap);
