@@ -56,7 +56,7 @@ QByteArray WithColourSpace(QByteArray jp2, uint32_t enumeratedSpace) {
 TEST_F(Jpeg2000Plugin, ColourSpacesMatchOpenJpeg) {
     TempDir dir;
     const QString source = dir.file("source.png");
-    RunTool("convert", {"-size", "48x32", "plasma:fractal", "-seed", "4", source});
+    RunTool("convert", {"-size", "48x32", "-seed", "4", "plasma:fractal", source});
     const auto planes = [&](const QStringList &colourspace, const QString &format, const QString &out) {
         RunTool("convert", QStringList{source} + colourspace + QStringList{"-interlace", "plane", "-depth", "8",
                                                                            format + ":" + dir.file(out)});

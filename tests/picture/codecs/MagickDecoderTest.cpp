@@ -139,7 +139,7 @@ TEST(MagickDecoders, EveryRefusalHasItsMessage) {
 TEST(MagickDecoders, PortableAnymapsAndSunRastersDecode) {
     TempDir dir;
     const QString source = dir.file("source.ppm");
-    RunTool("convert", {"-size", "67x45", "plasma:fractal", "-seed", "3", "-depth", "8", source});
+    RunTool("convert", {"-size", "67x45", "-seed", "3", "plasma:fractal", "-depth", "8", source});
     WriteFile(dir.file("grey.pgm"), RunTool("ppmtopgm", {source}));
     WriteFile(dir.file("bits.pbm"), RunTool("pgmtopbm", {dir.file("grey.pgm")}));
     const struct {
@@ -206,7 +206,7 @@ QByteArray RawPsd(int mode, int channels, int depth, int width, int height) {
 
 TEST(MagickDecoders, PhotoshopModesAndDepthsMatchImageMagick) {
     TempDir dir;
-    RunTool("convert", {"-size", "40x30", "plasma:fractal", "-seed", "5", dir.file("plasma.png")});
+    RunTool("convert", {"-size", "40x30", "-seed", "5", "plasma:fractal", dir.file("plasma.png")});
     RunTool("convert", {dir.file("plasma.png"), "-depth", "16", dir.file("layers16.psd")});
     RunTool("convert", {dir.file("plasma.png"), "-depth", "8", dir.file("layers8.psd")});
     RunTool("convert", {dir.file("plasma.png"), "-colorspace", "Gray", "-depth", "16", dir.file("grey16.psd")});

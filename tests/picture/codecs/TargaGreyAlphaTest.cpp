@@ -59,7 +59,7 @@ TEST(TargaGreyAlpha, EveryOriginRawAndPackedShowsTheGrey) {
     TempDir dir;
     // A grey picture with flat areas (for runs) and detail, and an alpha ramp.
     const QString source = dir.file("source.png");
-    RunTool("convert", {"-size", QString("%1x%2").arg(kW).arg(kH), "plasma:fractal", "-seed", "9", "-colorspace",
+    RunTool("convert", {"-size", QString("%1x%2").arg(kW).arg(kH), "-seed", "9", "plasma:fractal", "-colorspace",
                         "Gray", "-fill", "gray(40)", "-draw", "rectangle 0,0 15,9", source});
     const QByteArray grey = RunTool("convert", {source, "-depth", "8", "gray:-"});
     ASSERT_EQ(grey.size(), kW * kH);
