@@ -122,14 +122,27 @@ void PrepareInfo(ImageInfo *info, const char *coder) {
     }
 }
 
+bool IsPortableMap(const char *coder) {
+    for (const char *c : {magick_coder::Ppm, magick_coder::Pgm, magick_coder::Pbm, magick_coder::Pnm})
+        if (std::strcmp(coder, c) == 0)
+            return true;
+    return false;
+}
+
 // The picture's size as its header states it, read without decoding any pixel.
 std::optional<std::pair<int64_t, int64_t>> PingSize(const QByteArray &data, const char *coder) {
     ImageInfoHolder info;
     ExceptionHolder exception;
     PrepareInfo(info.info, coder);
     info.info->ping = MagickTrue;
+    // MagickCore 6's portable-map coder leaks a string on every ping that stops after the first
+    // scene; it pings every scene instead (a file cut after its first header then gives no size).
+    if (IsPortableMap(coder))
+        info.info->number_scenes = 0;
     ImageHolder image;
-    image.image = PingBlob(info.info, data.constData(), size_t(data.size()), exception.info);
+    // BlobToImage in ping mode reads the header alone; PingBlob would go through MagickCore's
+    // pixel stream, where the portable-map coder leaks a string on every call.
+    image.image = BlobToImage(info.info, data.constData(), size_t(data.size()), exception.info);
     if (!image.image || image.image->columns == 0 || image.image->rows == 0)
         return std::nullopt;
     return std::make_pair(int64_t(image.image->columns), int64_t(image.image->rows));

@@ -97,15 +97,33 @@ TEST(MagickDecoders, PicturesOverTheLimitsAreRefusedWithTheirSize) {
         const char *message;
     } cases[] = {
         {"x.bmp", BmpHeader(20000, 20000), tooLarge},     {"x.dib", BmpHeader(2000000, 1), tooWide},
-        {"x.ppm", PpmHeader("P6", 20000, 20000), tooLarge}, {"x.ppm", PpmHeader("P6", 2000000, 1), tooWide},
-        {"x.pgm", PpmHeader("P5", 20000, 20000), tooLarge}, {"x.pbm", PpmHeader("P4", 20000, 20000), tooLarge},
-        {"x.pnm", PpmHeader("P6", 20000, 20000), tooLarge}, {"x.tga", TgaHeader(20000, 20000), tooLarge},
+        {"x.tga", TgaHeader(20000, 20000), tooLarge},
         {"x.pcx", PcxHeader(20000, 20000), tooLarge},      {"x.sgi", SgiHeader(20000, 20000), tooLarge},
         {"x.psd", PsdHeader(20000, 20000), tooLarge},      {"x.ras", SunHeader(20000, 20000), tooLarge},
         {"x.dds", DxtHeader(20000, 20000), tooLarge},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecodeBytes(c.bytes, c.name).error, c.message) << c.name << " " << c.bytes.left(8).toHex().toStdString();
+    // Portable maps are read to their end for their size (MagickCore's coder leaks otherwise): a
+    // whole 20000 x 20000 bitmap is too large, a header without its data too short.
+    const QByteArray wholeBitmap = "P4\n20000 20000\n" + QByteArray(2500 * 20000, '\x55');
+    EXPECT_EQ(DecodeBytes(wholeBitmap, "x.pbm").error, tooLarge);
+    EXPECT_EQ(DecodeBytes(wholeBitmap, "x.pnm").error, tooLarge);
+    const char *tooShort = "Cannot load image. The file is too short for the picture its header describes.";
+    for (const char *magic : {"P6", "P5", "P4"})
+        for (const char *name : {"x.ppm", "x.pgm", "x.pbm", "x.pnm"}) {
+            const QByteArray header = PpmHeader(magic, 20000, 20000);
+            const QString error = DecodeBytes(header, name).error;
+            // Each coder takes its own kind (and the anymap coder all three); others are invalid.
+            const bool own = QString(name).endsWith("pnm") || (QString(name).endsWith("ppm") && magic[1] == '6') ||
+                             (QString(name).endsWith("pgm") && magic[1] == '5') ||
+                             (QString(name).endsWith("pbm") && magic[1] == '4');
+            if (own)
+                EXPECT_EQ(error, tooShort) << magic << " as " << name;
+            else
+                EXPECT_FALSE(error.isEmpty()) << magic << " as " << name;
+        }
+    EXPECT_EQ(DecodeBytes(PpmHeader("P6", 2000000, 1), "x.ppm").error, tooShort);
 }
 
 TEST(MagickDecoders, EveryRefusalHasItsMessage) {
