@@ -503,6 +503,8 @@ TEST(MetafileDecoderTest, BrokenMetafilesFailCleanly) {
         {"EMF frame too large", patched(emf, 32, 0x7FFFFFFF), "EMF",
          "Cannot load image. The picture is too large (81164736 x 96 pixels; at most 1048576 pixels a side)."},
         {"EMF empty frame and bounds", patched(patched(emf, 32, 0), 16, -5), "EMF"},
+        {"EMF bounds wider than any size (found by fuzzing)",
+         patched(patched(patched(emf, 32, 0), 8, -2147483647 - 1), 16, 2147483647), "EMF"},
         {"EMF polyline with too many points", poly.Bytes(), "EMF"},
         {"EMF zero-size pen record", shortPen.Bytes(), "EMF"},
         {"WMF plain without window", plain.Bytes(0, 0, 0), "WMF"},
