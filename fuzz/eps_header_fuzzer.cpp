@@ -1,5 +1,6 @@
 // Binary EPS header parsing and the TIFF preview it points to.
 #include "picture/Bitmap32.h"
+#include "picture/DecodeLimits.h"
 #include "picture/codecs/EpsDecoder.h"
 #include "platform/Errors.h"
 
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (uint64_t(preview->offset) + preview->length > size || preview->offset < 30 || preview->length == 0)
             std::abort(); // the preview must lie inside the file, after the header
     }
+    // Pictures are capped at 2^12 pixels so that each run stays fast.
+    const decode_limits::PixelLimitOverride cap(int64_t(1) << 12);
     TBitmap32 bitmap;
     try {
         DecodeEps(bytes, bitmap);

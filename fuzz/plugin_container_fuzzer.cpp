@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,13 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size -= filterSize;
 
     // A plug-in's buffer holds Width x Height pixels of up to 8 bytes; give one that large,
-    // filled from the input, for every size the conversion could accept.
+    // filled with the input over and over, for every size the conversion could accept. Pictures
+    // are capped at 4096 pixels so that each run stays fast.
     const int64_t pixels = int64_t(w) * h;
-    if (w > 0 && h > 0 && pixels > 65536)
+    if (w > 0 && h > 0 && pixels > 4096)
         return 0;
     std::vector<uint8_t> buffer(size_t(w > 0 && h > 0 ? pixels * 8 : 1));
-    for (size_t i = 0; i < buffer.size(); ++i)
-        buffer[i] = size ? data[i % size] : uint8_t(i);
+    for (size_t i = 0; i < buffer.size(); i += size ? size : buffer.size()) {
+        if (size)
+            std::memcpy(buffer.data() + i, data, std::min(size, buffer.size() - i));
+        else
+            std::fill(buffer.begin(), buffer.end(), uint8_t(0x5A));
+    }
     uint8_t palette[768];
     for (int i = 0; i < 768; ++i)
         palette[i] = size ? data[(i * 7) % size] : uint8_t(i);

@@ -1,6 +1,8 @@
 // jasperlib.so: the JPEG 2000 decoder plug-in (jp2, jpc, j2k, j2c) on OpenJPEG. It hands back
-// three 8-bit planes (blue, green, red) for colour pictures and one 8-bit grey plane otherwise;
-// an alpha component is left out, so pictures with transparency show their colours.
+// three 8-bit planes (blue, green, red) for colour pictures (RGB, YCC and CMYK colour spaces,
+// the last two converted here) and one 8-bit grey plane otherwise; an alpha component is left
+// out, so pictures with transparency show their colours. The container (JP2 boxes or a bare
+// codestream) is told by its signature, not by the file's extension.
 
 #include "picture/ImageContainer.h"
 
@@ -108,7 +110,11 @@ int32_t Decode(Buffer &buffer, OPJ_CODEC_FORMAT format, TImageContainer *image) 
         opj_read_header(stream, codec, &img) && img && img->numcomps > 0) {
         const int64_t area = (int64_t(img->x1) - img->x0) * (int64_t(img->y1) - img->y0);
         const int64_t w = img->comps[0].w, h = img->comps[0].h;
-        if (w > 0 && h > 0 && area > 0 && area <= kMaxPixels && opj_decode(codec, stream, img) &&
+        // Samples of more than 16 bits are in no picture (fuzzed files have them).
+        bool plausible = true;
+        for (uint32_t i = 0; i < img->numcomps; ++i)
+            plausible = plausible && img->comps[i].prec >= 1 && img->comps[i].prec <= 16;
+        if (w > 0 && h > 0 && area > 0 && area <= kMaxPixels && plausible && opj_decode(codec, stream, img) &&
             opj_end_decompress(codec, stream))
             result = kOk;
     }
@@ -116,9 +122,11 @@ int32_t Decode(Buffer &buffer, OPJ_CODEC_FORMAT format, TImageContainer *image) 
         // The picture has the size of its first component.
         const uint32_t w = img->comps[0].w, h = img->comps[0].h;
         // Colour needs three components of the picture's size class; otherwise the first is grey.
+        // CMYK pictures need four and are turned into red, green and blue here.
         const bool colour = img->numcomps >= 3;
+        const bool cmyk = img->numcomps >= 4 && img->color_space == OPJ_CLRSPC_CMYK;
         std::vector<Channel> ch;
-        for (uint32_t i = 0; i < (colour ? 3u : 1u); ++i) {
+        for (uint32_t i = 0; i < (cmyk ? 4u : colour ? 3u : 1u); ++i) {
             const opj_image_comp_t &c = img->comps[i];
             if (!c.data || c.w == 0 || c.h == 0 || c.dx == 0 || c.dy == 0 || c.prec == 0 || c.prec > 31) {
                 result = kUnsupportedFormat;
@@ -131,7 +139,9 @@ int32_t Decode(Buffer &buffer, OPJ_CODEC_FORMAT format, TImageContainer *image) 
         if (result == kOk && !pixels)
             result = kBadData;
         if (result == kOk) {
-            const bool ycc = colour && img->color_space == OPJ_CLRSPC_SYCC;
+            // Both YCC spaces of the JP2 colour box use the same (JFIF) matrix to within rounding.
+            const bool ycc =
+                colour && (img->color_space == OPJ_CLRSPC_SYCC || img->color_space == OPJ_CLRSPC_EYCC);
             for (uint32_t y = 0; y < h; ++y) {
                 uint8_t *out = pixels + size_t(y) * w * bytes;
                 for (uint32_t x = 0; x < w; ++x) {
@@ -140,7 +150,13 @@ int32_t Decode(Buffer &buffer, OPJ_CODEC_FORMAT format, TImageContainer *image) 
                         continue;
                     }
                     double r = ch[0].At(x, y), g = ch[1].At(x, y), b = ch[2].At(x, y);
-                    if (ycc) {
+                    if (cmyk) {
+                        // Ink amounts: 0 is none; the key darkens all three.
+                        const double white = (255.0 - ch[3].At(x, y)) / 255.0;
+                        r = (255.0 - r) * white;
+                        g = (255.0 - g) * white;
+                        b = (255.0 - b) * white;
+                    } else if (ycc) {
                         const double yy = r, cb = g - 128.0, cr = b - 128.0;
                         r = yy + 1.402 * cr;
                         g = yy - 0.344136 * cb - 0.714136 * cr;
@@ -174,16 +190,16 @@ ORVANTA_PLUGIN_EXPORT int32_t ORVANTA_PLUGIN_LOAD_IMAGE(char *FileName, char *Fi
     Buffer file;
     if (!ReadFile(FileName, file))
         return kCannotOpen;
-    // The file type chooses the container: a bare codestream for jpc, j2k and j2c; for jp2 the
-    // JP2 boxes or, as some writers do, a bare codestream under that name.
+    // The signature chooses the container, whatever the name says: writers put JP2 boxes into
+    // files named .j2k or .jpc and bare codestreams into files named .jp2.
     static const unsigned char kJp2Box[] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10};
     static const unsigned char kCodestream[] = {0xFF, 0x4F, 0xFF, 0x51};
     auto startsWith = [&file](const unsigned char *magic, size_t n) {
         return file.bytes.size() >= n && std::memcmp(file.bytes.data(), magic, n) == 0;
     };
-    const bool jp2Type = FileType && std::strcmp(FileType, "JP2") == 0;
+    (void)FileType;
     OPJ_CODEC_FORMAT format;
-    if (jp2Type && startsWith(kJp2Box, sizeof kJp2Box))
+    if (startsWith(kJp2Box, sizeof kJp2Box))
         format = OPJ_CODEC_JP2;
     else if (startsWith(kCodestream, sizeof kCodestream))
         format = OPJ_CODEC_J2K;

@@ -3,18 +3,36 @@
 #include "platform/Errors.h"
 
 #include <QFile>
+#include <algorithm>
 #include <new>
 
 namespace decode_limits {
 
-void CheckPictureSize(int64_t width, int64_t height) {
+namespace {
+thread_local int64_t tPixelLimit = kMaxPicturePixels;
+} // namespace
+
+PixelLimitOverride::PixelLimitOverride(int64_t maxPixels) : previous_(tPixelLimit) {
+    tPixelLimit = std::min(maxPixels, kMaxPicturePixels);
+}
+
+PixelLimitOverride::~PixelLimitOverride() { tPixelLimit = previous_; }
+
+void CheckPictureSize(int64_t width, int64_t height) { CheckPictureSize(width, height, tPixelLimit); }
+
+void CheckPictureSize(int64_t width, int64_t height, int64_t maxPixels) {
+    maxPixels = std::min(maxPixels, tPixelLimit);
     if (width <= 0 || height <= 0)
         throw OrvantaError(QStringLiteral("Cannot load image. The picture has no pixels (%1 x %2).")
                                .arg(width).arg(height));
-    if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels)
+    if (width > kMaxPictureSide || height > kMaxPictureSide)
+        throw OrvantaError(
+            QStringLiteral("Cannot load image. The picture is too large (%1 x %2 pixels; at most %3 pixels a side).")
+                .arg(width).arg(height).arg(kMaxPictureSide));
+    if (width * height > maxPixels)
         throw OrvantaError(
             QStringLiteral("Cannot load image. The picture is too large (%1 x %2 pixels; at most %3 pixels).")
-                .arg(width).arg(height).arg(kMaxPicturePixels));
+                .arg(width).arg(height).arg(maxPixels));
 }
 
 void CheckDataPromise(int64_t pixels, int64_t fileBytes, int64_t maxPixelsPerByte) {

@@ -15,8 +15,25 @@ constexpr int kMaxPictureSide = 1 << 20;
 // Files larger than this are not read into memory at all.
 constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
 
-// Raises OrvantaError unless 0 < width, height and width x height <= kMaxPicturePixels.
+// Raises OrvantaError unless 0 < width, height <= kMaxPictureSide and width x height <=
+// kMaxPicturePixels (or the lower limit of a PixelLimitOverride on this thread).
 void CheckPictureSize(int64_t width, int64_t height);
+
+// The same with a lower pixel limit of the caller's (never above kMaxPicturePixels).
+void CheckPictureSize(int64_t width, int64_t height, int64_t maxPixels);
+
+// Lowers the pixel limit of CheckPictureSize on the current thread while it lives; fuzz targets
+// use it so that every run stays fast (the full limit is exercised by the unit tests).
+class PixelLimitOverride {
+public:
+    explicit PixelLimitOverride(int64_t maxPixels);
+    ~PixelLimitOverride();
+    PixelLimitOverride(const PixelLimitOverride &) = delete;
+    PixelLimitOverride &operator=(const PixelLimitOverride &) = delete;
+
+private:
+    int64_t previous_;
+};
 
 // Pictures up to this size may come from any file (64 MB of bitmap at most); larger ones must be
 // backed by enough data.

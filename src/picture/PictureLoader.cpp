@@ -13,10 +13,12 @@
 #include "picture/codecs/JpegXlDecoder.h"
 #include "picture/codecs/MagickDecoder.h"
 #include "picture/codecs/MetafileDecoder.h"
+#include "picture/codecs/PcxMonochrome.h"
 #include "picture/codecs/PngDecoder.h"
 #include "picture/codecs/PsdComposite.h"
 #include "picture/codecs/PspDecoder.h"
 #include "picture/codecs/RawDecoder.h"
+#include "picture/codecs/TargaGreyAlpha.h"
 #include "picture/codecs/TiffDecoder.h"
 #include "picture/codecs/WebpDecoder.h"
 #include "platform/Errors.h"
@@ -101,7 +103,20 @@ void FillModernFormats(DecoderTable &t) {
         t.AddRequestDecoder(ext, "Camera RAW", FromFileWithRequest(DecodeRaw), true);
 }
 
+// Our own reader first; ImageMagick for what it does not know (it reads some of the same files
+// wrongly rather than refusing them).
+using OwnReader = bool (*)(const QByteArray &, TBitmap32 &);
+PictureDecoder OwnThenMagick(OwnReader own, const char *coder, const char *shortName) {
+    return [own, coder, shortName](const QString &fileName, TBitmap32 &bitmap) {
+        const QByteArray data = decode_limits::ReadWholeFile(fileName);
+        if (!own(data, bitmap))
+            DecodeWithMagick(data, coder, shortName, bitmap);
+    };
+}
+
 void FillBuiltIns(DecoderTable &t) {
+    // MagickCore starts here, on the thread that builds the table, before any decoding worker.
+    InitMagick();
     const PictureDecoder metafile = FromFile(DecodeMetafile);
     const PictureDecoder icon = FromFile(ReadIcon);
     const PictureDecoder bmp = MagickThen(magick_coder::Bmp, "BMP", DecodeBmpRle24);
@@ -109,10 +124,10 @@ void FillBuiltIns(DecoderTable &t) {
                                    PictureSize &fullSize) {
         DecodeJpeg(decode_limits::ReadWholeFile(fileName), bitmap, request, fullSize);
     };
-    const PictureDecoder targa = Magick(magick_coder::Targa, "TGA");
+    const PictureDecoder targa = OwnThenMagick(DecodeTargaGreyAlpha, magick_coder::Targa, "TGA");
     const RequestDecoder tiff = FromFileWithRequest(DecodeTiffRequested);
     const PictureDecoder eps = FromFile(DecodeEps);
-    const PictureDecoder pcx = Magick(magick_coder::Pcx, "PCX");
+    const PictureDecoder pcx = OwnThenMagick(DecodeMonochromePcx, magick_coder::Pcx, "PCX");
     const PictureDecoder sgi = Magick(magick_coder::Sgi, "SGI");
     const PictureDecoder psd = MagickThen(magick_coder::Photoshop, "PSD", DecodePsdComposite);
     const PictureDecoder gif = FromFile(DecodeGif);
@@ -124,7 +139,7 @@ void FillBuiltIns(DecoderTable &t) {
     t.Add("ico", "Windows icon", icon);
     t.Add("bmp", "Windows Bitmap", bmp);
     // 2. to 4.
-    t.Add("dds", "Microsoft DirectDraw Surface", MagickThen(magick_coder::Dds, "DDS", DecodeUncompressedDds));
+    t.Add("dds", "Microsoft DirectDraw Surface", OwnThenMagick(DecodeUncompressedDds, magick_coder::Dds, "DDS"));
     t.Add("dib", "Device Independent Bitmap", bmp);
     // libjpeg-turbo writes the fourth byte of every pixel as 255, so JPEG results are opaque already.
     t.AddRequestDecoder("jpeg", "Joint Picture Expert Group", jpeg, true);
@@ -153,11 +168,15 @@ void FillBuiltIns(DecoderTable &t) {
     t.Add("pgm", "Portable Graymap", Magick(magick_coder::Pgm, "PGM"));
     t.Add("pbm", "Portable Bitmap", Magick(magick_coder::Pbm, "PBM"));
     t.Add("pcd", "Kodak Photo-CD Image", Magick(magick_coder::PhotoCd, "PCD"));
+
     t.Add("gif", "Graphics Interchange Format", gif);
     t.Add("psp", "Paint Shop Pro Image", FromFile(DecodePsp));
     t.AddRequestDecoder("png", "Portable Network Graphics", png, true);
     // 6. The second GIF entry (GIF files take their own path in LoadPictureFile).
     t.Add("gif", "Graphics Interchange Format", gif);
+    // The format table's pnm and ras rows, which the decoders above leave without one.
+    t.Add("pnm", "Portable Anymap", Magick(magick_coder::Pnm, "PNM"));
+    t.Add("ras", "Sun Rasterfile", Magick(magick_coder::SunRaster, "RAS"));
     FillModernFormats(t);
 }
 

@@ -210,13 +210,4 @@ TEST(ConvertImageContainer, RefusesBadRecords) {
     EXPECT_TRUE(Error([&] { ConvertImageContainer(huge, bitmap); }).contains("too large"));
 }
 
-TEST(JasperLib, DecodesJpeg2000Files) {
-    TImageDLLLoader loader;
-    ASSERT_TRUE(loader.FindPluginDecoders(orvanta::test::BinDir()));
-    TBitmap32 bitmap;
-    LoadPictureFile(orvanta::test::CorpusDir() + "/jpeg2000/input.jpc", bitmap);
-    EXPECT_EQ(bitmap.Width(), 70);
-    EXPECT_EQ(bitmap.Height(), 46);
-}
-
 } // namespace

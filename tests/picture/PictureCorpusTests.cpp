@@ -1,6 +1,6 @@
 // Every file of the shared picture corpus through LoadPictureFile, with the JPEG 2000 plug-in
 // found the way the program finds it: good files decode at their listed size, broken files are
-// refused with a message, files without a decoder get the unknown-extension message, and a few
+// refused with a message, HIPS files (no decoder) get the unknown-extension message, and a few
 // pixels per format group match ImageMagick's rendering of the same file.
 
 #include "TestEnv.h"
@@ -130,7 +130,9 @@ TEST_F(CorpusTest, EveryFileMeetsItsListing) {
             EXPECT_EQ(error, RuleOutcomes()[row.file]);
             continue;
         }
-        if (row.expect == "nodecoder") {
+        // HIPS files have no maintained decoder; the pnm and ras rows listed without one are
+        // decoded with ImageMagick's explicit coders and count as good files.
+        if (row.expect == "nodecoder" && group == "hips") {
             EXPECT_EQ(error, "Unknown picture file extension (." + row.file.section('.', -1) + ")");
             continue;
         }
@@ -141,7 +143,7 @@ TEST_F(CorpusTest, EveryFileMeetsItsListing) {
             error.isEmpty() ? ++decoded : ++refused;
             continue;
         }
-        ASSERT_EQ(row.expect, "ok");
+        ASSERT_TRUE(row.expect == "ok" || row.expect == "nodecoder") << row.expect.toStdString();
         if (!error.isEmpty() && kPendingGroups.contains(group)) {
             ++pending;
             std::printf("[pending] %s: %s\n", qPrintable(row.file), qPrintable(error));
@@ -231,6 +233,8 @@ TEST_F(CorpusTest, PixelsMatchImageMagick) {
         {"sgi/tv16.sgi", 1},             {"pcd/hopper.pcd", 0, Tool::MagickAll},         {"dds/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds", 0},
         {"dds/dds_rgba8.dds", 0},        {"jpeg2000/input.jp2", 1},     {"jpeg2000/test-card-lossless.jp2", 1},
         {"jpeg2000/16bit.cropped.j2k", 1}, {"jpeg2000/rgb_trns_ycbc.jp2", 0}, {"jpeg2000/Jpeg2000.j2c", 0},
+        {"pnm/hopper.pnm", 0},           {"ras/hopper.ras", 0},         {"ras/sunraster_rle.ras", 0},
+        {"ras/input_im8.ras", 0},        {"ras/input_im1.ras", 0},
     };
     for (const PixelCase &c : cases) {
         SCOPED_TRACE(c.file);

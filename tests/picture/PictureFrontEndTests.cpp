@@ -173,7 +173,7 @@ TEST(DecoderTable, EntriesComeInTheFixedOrder) {
         "wmf", "emf", "ico", "bmp", "dds", "dib", "jpeg", "jpg", "bmp", "ico", "wmf", "emf", "jfif", "jpg",
         "jpe", "jpeg", "rle", "dib", "win", "vst", "vda", "tga", "icb", "tiff", "tif", "fax", "eps", "pcx",
         "pcc", "scr", "sgi", "rgba", "rgb", "bw", "psd", "pdd", "ppm", "pgm", "pbm", "pcd", "gif", "psp",
-        "png", "gif"};
+        "png", "gif", "pnm", "ras"};
     // The original entries first, in their order; the modern formats after them.
     ASSERT_GE(order.size(), expected.size());
     EXPECT_EQ(std::vector<QString>(order.begin(), order.begin() + qsizetype(expected.size())), expected);
@@ -197,18 +197,22 @@ TEST(DecoderTable, NewestEntryWins) {
     table.RemoveOwnedBy(&owner);
     table.Find("tif")("x.tif", bitmap);
     EXPECT_EQ(used, 2);
-    EXPECT_FALSE(table.Find("pnm"));
+    EXPECT_FALSE(table.Find("hips"));
     EXPECT_FALSE(table.Find("jp2"));
 }
 
 TEST(LoadPictureFile, ExtensionsWithoutDecoderGiveTheUnknownExtensionMessage) {
-    for (const char *file : {"pnm/hopper.pnm", "ras/hopper.ras", "hips/teapot.hips", "hips/Earth.hip"}) {
+    // No maintained library reads HIPS files.
+    for (const char *file : {"hips/teapot.hips", "hips/Earth.hip"}) {
         const QString ext = QString(file).section('.', -1);
         EXPECT_EQ(LoadError(Corpus(file)), "Unknown picture file extension (." + ext + ")") << file;
     }
     // Without a JPEG 2000 plug-in the JPEG 2000 rows have no decoder either.
     EXPECT_EQ(LoadError(Corpus("jpeg2000/input.jp2")), "Unknown picture file extension (.jp2)");
-    EXPECT_EQ(LoadError("/nonexistent/x.pnm"), "Unknown picture file extension (.pnm)");
+    EXPECT_EQ(LoadError("/nonexistent/x.hips"), "Unknown picture file extension (.hips)");
+    // The pnm and ras rows have their decoders.
+    for (const char *file : {"pnm/hopper.pnm", "ras/hopper.ras"})
+        EXPECT_EQ(LoadError(Corpus(file)), "<decoded>") << file;
 }
 
 TEST(LoadPictureFile, IconPathChecksTheFirstFourBytes) {
@@ -305,9 +309,10 @@ ToolRun RunDecodeTool(const QStringList &args) {
 TEST(OrvantaDecodeTool, PrintsTheSizeOrTheMessage) {
     EXPECT_EQ(RunDecodeTool({Corpus("jpeg/testorig.jpg")}).output, "227x149");
     EXPECT_EQ(RunDecodeTool({Corpus("jpeg/testorig.jpg")}).exitCode, 0);
-    const ToolRun unknown = RunDecodeTool({Corpus("pnm/hopper.pnm")});
+    const ToolRun unknown = RunDecodeTool({Corpus("hips/teapot.hips")});
     EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_EQ(unknown.output, "Unknown picture file extension (.pnm)");
+    EXPECT_EQ(unknown.output, "Unknown picture file extension (.hips)");
+    EXPECT_EQ(RunDecodeTool({Corpus("pnm/hopper.pnm")}).output, "128x128");
     // The JPEG 2000 plug-in beside the tool is found as the viewer finds its own.
     EXPECT_EQ(RunDecodeTool({Corpus("jpeg2000/input.jp2")}).output, "70x46");
     EXPECT_EQ(RunDecodeTool({}).exitCode, 1);

@@ -3,6 +3,8 @@
 #include "picture/DecodeLimits.h"
 #include "picture/codecs/ByteReader.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kOs2Rle24 = 4;
@@ -41,8 +43,10 @@ bool DecodeBmpRle24(const QByteArray &data, TBitmap32 &bitmap) {
         const uint8_t count = r.U8(), code = r.U8();
         if (count > 0) {
             const uint8_t g = r.U8(), red = r.U8();
-            for (int i = 0; i < count; ++i)
-                put(code, g, red);
+            // Pixels past the end of the row are dropped; the run still moves on by its count.
+            if (y >= 0 && x < width)
+                std::fill_n(bitmap.ScanLine(int(y)) + x, std::min<int64_t>(count, width - x), Color32(red, g, code));
+            x += count;
         } else if (code == 0) {
             x = 0;
             --y;
@@ -53,7 +57,7 @@ bool DecodeBmpRle24(const QByteArray &data, TBitmap32 &bitmap) {
             y -= r.U8();
         } else {
             if (!r.Has(3u * code))
-                break;
+                decode_limits::RaiseTooShort();
             for (int i = 0; i < code; ++i) {
                 const uint8_t b = r.U8(), g = r.U8(), red = r.U8();
                 put(b, g, red);

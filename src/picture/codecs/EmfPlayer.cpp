@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -526,8 +527,12 @@ EmfInfo EmfProbe(const uint8_t *data, size_t size) {
         const double sx = info.width / fw, sy = info.height / fh;
         info.deviceToOutput = QTransform(sx, 0, 0, sy, -fl * sx, -ft * sy);
     } else if (bounds.width() >= 0 && bounds.height() >= 0) {
-        info.width = int(bounds.width()) + 1;
-        info.height = int(bounds.height()) + 1;
+        // Bounds span up to 2^32 units; beyond an int no file describes a picture.
+        const double w = bounds.width() + 1.0, h = bounds.height() + 1.0;
+        if (w > double(std::numeric_limits<int>::max()) || h > double(std::numeric_limits<int>::max()))
+            Fail();
+        info.width = int(w);
+        info.height = int(h);
         info.deviceToOutput = QTransform::fromTranslate(-bounds.left(), -bounds.top());
     } else {
         Fail();

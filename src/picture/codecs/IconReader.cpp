@@ -1,5 +1,7 @@
 #include "picture/codecs/IconReader.h"
 
+#include "picture/DecodeLimits.h"
+
 #include "platform/Errors.h"
 
 #include <QImage>
@@ -230,6 +232,7 @@ void ReadIcon(const QByteArray &data, TBitmap32 &bitmap) {
     }
     if (!found)
         Fail();
+    decode_limits::CheckPictureSize(best.width, best.height);
     if (best.png)
         DrawPng(best, bitmap);
     else

@@ -25,11 +25,13 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
     int code;
+    char text[JMSG_LENGTH_MAX]; // libjpeg's own wording of the error, with its parameters filled in
 };
 
 void OnError(j_common_ptr cinfo) {
     auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
     err->code = err->pub.msg_code;
+    err->pub.format_message(cinfo, err->text);
     longjmp(err->jump, 1);
 }
 
@@ -159,6 +161,8 @@ Failure Decode(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArra
     if (cinfo.output_width != JDIMENSION(outWidth) || cinfo.output_height != JDIMENSION(outHeight) ||
         cinfo.output_components != 4) {
         err.code = JERR_BAD_IN_COLORSPACE;
+        err.pub.msg_code = JERR_BAD_IN_COLORSPACE;
+        err.pub.format_message(reinterpret_cast<j_common_ptr>(&cinfo), err.text);
         return Failure::Library;
     }
     const bool inverted = cinfo.saw_Adobe_marker;
@@ -205,7 +209,7 @@ void DecodeJpeg(const QByteArray &data, TBitmap32 &bitmap, const DecodeRequest &
         }
         return;
     case Failure::Library:
-        throw OrvantaError(QStringLiteral("JPEG error #%1").arg(err.code));
+        throw OrvantaError(QStringLiteral("JPEG error #%1: %2").arg(err.code).arg(QString::fromLocal8Bit(err.text)));
     default:
         throw OrvantaError(detail);
     }

@@ -9,8 +9,9 @@
 
 #include <QByteArray>
 
-// Raises OrvantaError "JPEG error #<code>" with libjpeg's message code on a broken file, and
-// the decode limits' messages for pictures that are too large.
+// Raises OrvantaError "JPEG error #<code>: <libjpeg's text>" on a broken file (the code is
+// libjpeg's message code, the text its own wording of it, e.g. "JPEG error #53: Not a JPEG
+// file: starts with 0x42 0x4d"), and the decode limits' messages for pictures that are too large.
 void DecodeJpeg(const QByteArray &data, TBitmap32 &bitmap);
 
 // The same, honouring the request: the picture comes out reduced by DCT scaling (1/2, 1/4 or

@@ -139,29 +139,32 @@ QTransform MetafileCanvas::LogicalToOutput() const { return st.world * PageTrans
 
 void MetafileCanvas::SetTableSize(size_t n) {
     objects_.clear();
-    objects_.resize(std::min<size_t>(n, 65536));
+    tableSize_ = std::min<size_t>(n, 65536);
     firstFree_ = 0;
 }
 
 int MetafileCanvas::AddObject(const MetafileObject &o) {
-    // Every slot below firstFree_ is taken, so a full table costs no search.
-    for (size_t i = firstFree_; i < objects_.size(); ++i)
-        if (objects_[i].kind == MetafileObject::None) {
-            objects_[i] = o;
-            firstFree_ = i + 1;
-            return int(i);
-        }
-    firstFree_ = objects_.size();
-    return -1;
+    // The lowest free slot: the first gap in the taken slots from firstFree_ on.
+    size_t slot = firstFree_;
+    for (auto it = objects_.lower_bound(slot); it != objects_.end() && it->first == slot; ++it)
+        ++slot;
+    if (slot >= tableSize_) {
+        firstFree_ = tableSize_;
+        return -1;
+    }
+    objects_[slot] = o;
+    firstFree_ = slot + 1;
+    return int(slot);
 }
 
 void MetafileCanvas::PutObject(size_t index, const MetafileObject &o) {
-    if (index < objects_.size())
+    if (index < tableSize_)
         objects_[index] = o;
 }
 
 const MetafileObject *MetafileCanvas::Object(size_t index) const {
-    return index < objects_.size() && objects_[index].kind != MetafileObject::None ? &objects_[index] : nullptr;
+    const auto it = objects_.find(index);
+    return it != objects_.end() ? &it->second : nullptr;
 }
 
 void MetafileCanvas::SelectObject(size_t index) {
@@ -197,13 +200,8 @@ void MetafileCanvas::SelectStockObject(int stock) {
 }
 
 void MetafileCanvas::DeleteObject(size_t index) {
-    if (index < objects_.size()) {
-        MetafileObject &o = objects_[index];
-        o.kind = MetafileObject::None;
-        o.brush.pattern = QImage();
-        o.region = QRegion();
+    if (objects_.erase(index))
         firstFree_ = std::min(firstFree_, index);
-    }
 }
 
 // --- states -----------------------------------------------------------------------------------

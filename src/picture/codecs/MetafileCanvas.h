@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -171,8 +172,11 @@ private:
     QPainter painter_;
     QTransform deviceToOutput_;
     QPointF pixelsPerMm_;
-    std::vector<MetafileObject> objects_;
-    size_t firstFree_ = 0;
+    // The object table: only the slots in use are stored, so a header that asks for the largest
+    // table costs nothing until objects are made.
+    std::map<size_t, MetafileObject> objects_;
+    size_t tableSize_ = 0;
+    size_t firstFree_ = 0; // every slot below is taken
     std::vector<MetafileState> saved_;
     QPainterPath path_;  // output coordinates
     bool pathOpen_ = false;

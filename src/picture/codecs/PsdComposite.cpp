@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int kGrey = 1, kIndexed = 2, kRgb = 3;
+// A PackBits run of 2 bytes stands for up to 128 bytes.
+constexpr int64_t kMaxPixelsPerByte = 64;
 
 // Unpacks one PackBits row of exactly `width` bytes; false on malformed data.
 bool UnpackRow(ByteReader &r, size_t packed, uint8_t *out, uint32_t width) {
@@ -67,19 +69,23 @@ bool DecodePsdComposite(const QByteArray &data, TBitmap32 &bitmap) {
     if (r.Overrun() || compression > 1)
         return false;
     decode_limits::CheckPictureSize(width, height);
-    decode_limits::SizeBitmap(bitmap, int(width), int(height));
+    const size_t plane = size_t(width) * height;
+    // The data must be there before anything of the picture's size is allocated: raw planes in
+    // full, packed rows at least their counts and two bytes for each 128 pixels.
+    if (compression == 0 && !r.Has(uint64_t(plane) * needed))
+        decode_limits::RaiseTooShort();
+    const uint64_t rows = uint64_t(height) * channels;
+    const int countBytes = version == 1 ? 2 : 4;
+    if (compression == 1 && !r.Has(rows * countBytes))
+        decode_limits::RaiseTooShort();
+    decode_limits::CheckDataPromise(int64_t(plane) * needed, int64_t(r.Left()), kMaxPixelsPerByte);
+    decode_limits::SizeBitmapForOverwrite(bitmap, int(width), int(height));
 
     // The composite is stored plane by plane; only the colour planes are read.
-    std::vector<uint8_t> planes(size_t(width) * height * needed);
+    std::vector<uint8_t> planes(plane * needed);
     if (compression == 0) {
-        if (!r.Has(planes.size()))
-            decode_limits::RaiseTooShort();
         std::memcpy(planes.data(), r.Here(), planes.size());
     } else {
-        const uint64_t rows = uint64_t(height) * channels;
-        const int countBytes = version == 1 ? 2 : 4;
-        if (!r.Has(rows * countBytes))
-            decode_limits::RaiseTooShort();
         std::vector<uint32_t> counts(rows);
         for (uint64_t i = 0; i < rows; ++i)
             counts[i] = version == 1 ? r.Be16() : r.Be32();
@@ -88,7 +94,6 @@ bool DecodePsdComposite(const QByteArray &data, TBitmap32 &bitmap) {
                 decode_limits::RaiseTooShort();
     }
     const auto *pal = reinterpret_cast<const uint8_t *>(data.constData()) + paletteAt;
-    const size_t plane = size_t(width) * height;
     for (uint32_t y = 0; y < height; ++y) {
         TColor32 *out = bitmap.ScanLine(int(y));
         const size_t row = size_t(y) * width;

@@ -1,5 +1,7 @@
 #include "picture/codecs/PspDecoder.h"
 
+#include "picture/DecodeLimits.h"
+
 #include "platform/Errors.h"
 
 #include <zlib.h>
@@ -272,9 +274,11 @@ void Blend(const Raster &raster, const ImageInfo &info, const TColor32 *palette,
     }
 }
 
+// A picture without pixels is a broken file; one over the limits is too large, with its size.
 void CheckSize(int64_t w, int64_t h, int64_t maxPixels) {
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || w * h > maxPixels)
+    if (w <= 0 || h <= 0)
         Fail();
+    decode_limits::CheckPictureSize(w, h, maxPixels);
 }
 
 ImageInfo ReadImageAttributes(Reader r, int major, int64_t maxPixels) {
@@ -504,6 +508,6 @@ void DecodePsp(const QByteArray &data, TBitmap32 &bitmap, int64_t maxPixels) {
     try {
         Decode(data, bitmap, maxPixels);
     } catch (const std::bad_alloc &) {
-        Fail();
+        throw OrvantaError(QStringLiteral("Cannot load image. Not enough memory for the PSP picture."));
     }
 }

@@ -180,6 +180,43 @@ void ReadFacts(TIFF *tif, EmbeddedFacts &facts) {
         facts.Pixels = ProfiledPixels::Cmyk;
 }
 
+// Divides the colour of every pixel by its alpha (bytes R, G, B, A as libtiff delivers them):
+// what a picture with associated (premultiplied) alpha looks like before it was multiplied.
+void Unpremultiply(TBitmap32 &bitmap) {
+    auto *p = reinterpret_cast<uint8_t *>(bitmap.Bits());
+    const size_t n = size_t(bitmap.Width()) * size_t(bitmap.Height());
+    for (size_t i = 0; i < n; ++i, p += 4) {
+        const unsigned a = p[3];
+        if (a == 0 || a == 255)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            p[c] = uint8_t(std::min(255u, (p[c] * 255u + a / 2) / a));
+    }
+}
+
+// libtiff's RGBA reader, rows in the orientation asked for. Its raster always holds premultiplied colours: colours
+// stored with associated alpha pass as they are, colours stored with unassociated alpha are
+// multiplied through a table. Every other decoder of the program gives the colours as stored
+// beside their alpha, so the table becomes the identity (unassociated colours pass untouched)
+// and associated colours are divided by their alpha afterwards. False when the reader refuses.
+bool ReadRgba(TIFF *tif, uint32_t width, uint32_t height, int orientation, TBitmap32 &bitmap) {
+    char message[1024] = {};
+    TIFFRGBAImage img;
+    if (!TIFFRGBAImageBegin(&img, tif, 0, message))
+        return false;
+    img.req_orientation = uint16_t(orientation);
+    if (img.alpha == EXTRASAMPLE_UNASSALPHA && img.UaToAa)
+        for (unsigned a = 0; a < 256; ++a)
+            for (unsigned v = 0; v < 256; ++v)
+                img.UaToAa[a * 256 + v] = uint8_t(v);
+    const bool ok = TIFFRGBAImageGet(&img, reinterpret_cast<uint32_t *>(bitmap.Bits()), width, height) != 0;
+    const bool associated = img.alpha == EXTRASAMPLE_ASSOCALPHA;
+    TIFFRGBAImageEnd(&img);
+    if (ok && associated)
+        Unpremultiply(bitmap);
+    return ok;
+}
+
 } // namespace
 
 void DecodeTiff(const char *data, size_t size, TBitmap32 &bitmap) {
@@ -225,8 +262,7 @@ void DecodeTiff(const char *data, size_t size, TBitmap32 &bitmap, EmbeddedFacts 
     }
     // The pixels as stored (the orientation as requested, so the reader flips nothing); turning
     // them upright is the caller's choice.
-    if (!TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t *>(bitmap.Bits()),
-                                   facts.Orientation, 0)) {
+    if (!ReadRgba(tif, width, height, facts.Orientation, bitmap)) {
         // The RGBA reader turns down some layouts it calls fine beforehand (16-bit separated
         // planes); the sample reader takes those.
         errors = 0;

@@ -4,6 +4,7 @@
 #include "picture/codecs/PspDecoder.h"
 #include "platform/Errors.h"
 
+#include "CodecTest.h"
 #include "TestEnv.h"
 
 #include <QFile>
@@ -334,7 +335,8 @@ TEST(PspDecoderTest, BrokenFilesFailCleanly) {
     auto patched = [&](int at, const QByteArray &b) { QByteArray c = bytes; c.replace(at, b.size(), b); return c; };
     auto le32 = [](int64_t v) { QByteArray b; Put32(b, v); return b; };
     const int attr = 36 + 10;  // start of the attributes chunk
-    struct Case { const char *name; QByteArray data; };
+    // Pictures over the decode limits are too large (with their size), not broken.
+    struct Case { const char *name; QByteArray data; const char *message = kPspError; };
     std::vector<Case> cases = {
         {"empty", QByteArray()},
         {"signature only", bytes.left(32)},
@@ -342,7 +344,8 @@ TEST(PspDecoderTest, BrokenFilesFailCleanly) {
         {"old version 2", patched(32, QByteArray("\2\0", 2))},
         {"truncated in a block", bytes.left(bytes.size() - 5)},
         {"block longer than file", patched(36 + 6, le32(0x7fffff00))},
-        {"huge canvas", patched(attr + 4, le32(1 << 21)) },
+        {"huge canvas", patched(attr + 4, le32(1 << 21)),
+         "Cannot load image. The picture is too large (2097152 x 3 pixels; at most 1048576 pixels a side)."},
         {"zero width", patched(attr + 4, le32(0))},
         {"negative height", patched(attr + 8, le32(-3))},
         {"JPEG compression", patched(attr + 21, QByteArray("\3\0", 2))},
@@ -360,7 +363,8 @@ TEST(PspDecoderTest, BrokenFilesFailCleanly) {
     hugeLayer.layers[0].width = 70000;
     hugeLayer.layers[0].height = 70000;
     hugeLayer.layers[0].channels = {{0, 1, QByteArray(16, 'a')}};
-    cases.push_back({"huge layer from little data", hugeLayer.Bytes()});
+    cases.push_back({"huge layer from little data", hugeLayer.Bytes(),
+                     "Cannot load image. The picture is too large (70000 x 70000 pixels; at most 268435456 pixels)."});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TBitmap32 bmp;
@@ -368,7 +372,7 @@ TEST(PspDecoderTest, BrokenFilesFailCleanly) {
             DecodePsp(c.data, bmp);
             ADD_FAILURE() << "accepted";
         } catch (const OrvantaError &e) {
-            EXPECT_EQ(e.Message(), kPspError);
+            EXPECT_EQ(e.Message(), c.message);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "picture/codecs/MetafileDecoder.h"
 #include "platform/Errors.h"
 
+#include "CodecTest.h"
 #include "TestEnv.h"
 
 #include <QFile>
@@ -488,7 +489,8 @@ TEST(MetafileDecoderTest, BrokenMetafilesFailCleanly) {
     Wmf wmf;
     wmf.RedBrushNoPen();
     const QByteArray wmfBytes = wmf.Bytes(100, 100, 96);
-    struct Case { const char *name; QByteArray data; const char *format; };
+    // Pictures over the decode limits are too large (with their size), not broken.
+    struct Case { const char *name; QByteArray data; const char *format; const char *tooLarge = nullptr; };
     const Case cases[] = {
         {"empty", QByteArray(), "WMF"},
         {"garbage", QByteArray("not a metafile at all, really"), "WMF"},
@@ -498,13 +500,17 @@ TEST(MetafileDecoderTest, BrokenMetafilesFailCleanly) {
         {"EMF description beyond header", patched(emf, 60, 0x7FFFFFFF), "EMF"},
         {"EMF record size beyond file", patched(emf, firstRecord + 4, 0x10000), "EMF"},
         {"EMF record size below 8", patched(emf, firstRecord + 4, 4), "EMF"},
-        {"EMF frame too large", patched(emf, 32, 0x7FFFFFFF), "EMF"},
+        {"EMF frame too large", patched(emf, 32, 0x7FFFFFFF), "EMF",
+         "Cannot load image. The picture is too large (81164736 x 96 pixels; at most 1048576 pixels a side)."},
         {"EMF empty frame and bounds", patched(patched(emf, 32, 0), 16, -5), "EMF"},
+        {"EMF bounds wider than any size (found by fuzzing)",
+         patched(patched(patched(emf, 32, 0), 8, -2147483647 - 1), 16, 2147483647), "EMF"},
         {"EMF polyline with too many points", poly.Bytes(), "EMF"},
         {"EMF zero-size pen record", shortPen.Bytes(), "EMF"},
         {"WMF plain without window", plain.Bytes(0, 0, 0), "WMF"},
         {"WMF header size wrong", [&] { QByteArray b = wmfBytes; b[24] = 5; return b; }(), "WMF"},
-        {"WMF huge placeable box", [&] { QByteArray b = wmfBytes; b[10] = char(0xff); b[11] = 0x7f; b[12] = char(0xff); b[13] = 0x7f; b[14] = 1; b[15] = 0; return b; }(), "WMF"},
+        {"WMF huge placeable box", [&] { QByteArray b = wmfBytes; b[10] = char(0xff); b[11] = 0x7f; b[12] = char(0xff); b[13] = 0x7f; b[14] = 1; b[15] = 0; return b; }(), "WMF",
+         "Cannot load image. The picture is too large (3145632 x 3145632 pixels; at most 1048576 pixels a side)."},
         {"WMF empty placeable box", [&] { QByteArray b = wmfBytes; b[10] = 0; b[11] = 0; return b; }(), "WMF"},
         {"WMF placeable header only", wmfBytes.left(30), "WMF"},
     };
@@ -515,7 +521,8 @@ TEST(MetafileDecoderTest, BrokenMetafilesFailCleanly) {
             DecodeMetafile(c.data, bmp);
             ADD_FAILURE() << "accepted";
         } catch (const OrvantaError &e) {
-            EXPECT_EQ(e.Message(), QString("Cannot load image. Invalid or unexpected %1 image format.").arg(c.format));
+            EXPECT_EQ(e.Message(), c.tooLarge ? QString(c.tooLarge)
+                                               : QString("Cannot load image. Invalid or unexpected %1 image format.").arg(c.format));
         }
     }
     // A bitmap record whose bitmap claims more than it holds is skipped, not fatal.

@@ -1,0 +1,19 @@
+// libFuzzer target: the reader of the composite image of Photoshop files that ImageMagick refuses.
+// Pictures are capped at 2^12 pixels so that each run stays fast; the full-size limit is exercised
+// by the unit tests.
+#include "picture/DecodeLimits.h"
+#include "picture/codecs/PsdComposite.h"
+#include "platform/Errors.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const decode_limits::PixelLimitOverride cap(int64_t(1) << 12);
+    TBitmap32 bitmap;
+    try {
+        DecodePsdComposite(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), bitmap);
+    } catch (const OrvantaError &) {
+    }
+    return 0;
+}
