@@ -27,6 +27,16 @@ QString ConfigHome() {
     return dir;
 }
 
+QString CacheHome() {
+    QString dir = AbsoluteEnv("XDG_CACHE_HOME");
+    if (dir.isEmpty()) {
+        const QString home = AbsoluteEnv("HOME");
+        if (!home.isEmpty())
+            dir = home + QStringLiteral("/.cache");
+    }
+    return dir;
+}
+
 QString RoamingAppDataPath() {
     QString dir = AbsoluteEnv("XDG_DATA_HOME");
     if (dir.isEmpty()) {
