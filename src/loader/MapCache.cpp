@@ -127,35 +127,36 @@ std::optional<PreparedPicture> MapCache::Find(const MapCacheKey &key) {
     // Every field of the header is checked, and the entry must have exactly the size it
     // describes, before memory for the rest is taken.
     std::optional<MapCacheContent> content;
-    bool whole = false;
     if (st.st_size >= kMapCacheHeaderBytes && st.st_size <= kMaxMapCacheEntryBytes) {
         uint8_t head[kMapCacheHeaderBytes + kMaxCachedPathBytes];
         const size_t headBytes = std::min<size_t>(sizeof head, size_t(st.st_size));
         if (ReadFully(fd, head, headBytes, 0)) {
             const std::optional<MapCacheHeader> header = DecodeMapCacheHeader(head, headBytes);
             if (header && header->EntryBytes == qint64(st.st_size)) {
-                whole = true;
                 if (header->Key != key) {
                     // Made for the file as it was (or for a key of the same name): a miss, and
                     // the store that follows replaces it.
                     ::close(fd);
                     return std::nullopt;
                 }
-                std::vector<uint8_t> bytes;
-                try {
-                    bytes.resize(size_t(st.st_size));
-                } catch (const std::bad_alloc &) {
+                // The pixels go straight into the map's memory, the checksum is checked over
+                // them there: no second copy of a map of up to 12 MB.
+                content = StartMapCacheContent(*header);
+                if (!content) {
                     ::close(fd);
-                    return std::nullopt;
+                    return std::nullopt;  // no memory for the map: a miss, the entry stays
                 }
-                std::memcpy(bytes.data(), head, headBytes);
-                if (ReadFully(fd, bytes.data() + headBytes, bytes.size() - headBytes, off_t(headBytes)))
-                    content = DecodeMapCacheEntry(bytes.data(), bytes.size());
-                whole = content.has_value();
+                const size_t pixelBytes = size_t(header->MapWidth) * size_t(header->MapHeight) * 3;
+                const off_t pixelsAt = off_t(st.st_size) - off_t(pixelBytes) - 4;
+                uint8_t checksum[4];
+                if (!ReadFully(fd, MapCachePixelSlot(*content), pixelBytes, pixelsAt) ||
+                    !ReadFully(fd, checksum, 4, off_t(st.st_size) - 4) ||
+                    !FinishMapCacheContent(*content, head, checksum))
+                    content.reset();
             }
         }
     }
-    if (!whole || !content) {
+    if (!content) {
         // Torn, foreign, of another format or damaged: never shown, and out of the way.
         ::close(fd);
         RemoveIfSame(file, quint64(st.st_dev), quint64(st.st_ino));

@@ -176,31 +176,57 @@ QByteArray EncodeMapCacheEntry(const MapCacheKey &key, const PreparedPicture &pi
     return bytes;
 }
 
+std::optional<MapCacheContent> StartMapCacheContent(const MapCacheHeader &header) {
+    MapCacheContent content;
+    content.Key = header.Key;
+    PreparedPicture &p = content.Picture;
+    p.Path = header.Key.Path;
+    p.ShownWidth = header.ShownWidth;
+    p.ShownHeight = header.ShownHeight;
+    p.PixelWidth = header.PixelWidth;
+    p.PixelHeight = header.PixelHeight;
+    p.Map.StretchFilter = header.Key.Settings.filter;
+    try {
+        p.Map.SetSizeForOverwrite(header.MapWidth, header.MapHeight);
+    } catch (const std::exception &) {
+        return std::nullopt;  // no memory for the map: a miss
+    }
+    return content;
+}
+
+// The pixel bytes sit in the last three quarters of the map's own memory: spreading them to four
+// bytes a pixel from the front never overwrites a byte not yet read (pixel i goes to 4i, and
+// comes from n + 3i >= 4i).
+uint8_t *MapCachePixelSlot(MapCacheContent &content) {
+    TBitmap32 &map = content.Picture.Map;
+    return reinterpret_cast<uint8_t *>(map.Bits()) + size_t(map.Width()) * size_t(map.Height());
+}
+
+bool FinishMapCacheContent(MapCacheContent &content, const uint8_t *head, const uint8_t storedChecksum[4]) {
+    TBitmap32 &map = content.Picture.Map;
+    const size_t pixels = size_t(map.Width()) * size_t(map.Height());
+    const size_t headBytes = kMapCacheHeaderBytes + size_t(content.Key.Path.toUtf8().size());
+    const uint8_t *in = MapCachePixelSlot(content);
+    uLong crc = crc32_z(crc32_z(0, nullptr, 0), head, headBytes);
+    crc = crc32_z(crc, in, pixels * 3);
+    if (quint32(crc) != Reader(storedChecksum).U32())
+        return false;
+    TColor32 *out = map.Bits();
+    for (size_t i = 0; i < pixels; ++i, in += 3)
+        out[i] = Color32(in[0], in[1], in[2]);
+    return true;
+}
+
 std::optional<MapCacheContent> DecodeMapCacheEntry(const uint8_t *data, size_t size) {
     const std::optional<MapCacheHeader> header = DecodeMapCacheHeader(data, size);
     if (!header || qint64(size) != header->EntryBytes)
         return std::nullopt;
-    const size_t body = size - 4;
-    if (Reader(data + body).U32() != Crc32(data, body))
+    std::optional<MapCacheContent> content = StartMapCacheContent(*header);
+    if (!content)
         return std::nullopt;
-    MapCacheContent content;
-    content.Key = header->Key;
-    PreparedPicture &p = content.Picture;
-    p.Path = header->Key.Path;
-    p.ShownWidth = header->ShownWidth;
-    p.ShownHeight = header->ShownHeight;
-    p.PixelWidth = header->PixelWidth;
-    p.PixelHeight = header->PixelHeight;
-    p.Map.StretchFilter = header->Key.Settings.filter;
-    try {
-        p.Map.SetSizeForOverwrite(header->MapWidth, header->MapHeight);
-    } catch (const std::exception &) {
-        return std::nullopt;  // no memory for the map: a miss
-    }
-    const uint8_t *in = data + kMapCacheHeaderBytes + header->Key.Path.toUtf8().size();
-    TColor32 *out = p.Map.Bits();
-    const size_t pixels = size_t(header->MapWidth) * size_t(header->MapHeight);
-    for (size_t i = 0; i < pixels; ++i, in += 3)
-        out[i] = Color32(in[0], in[1], in[2]);
+    const size_t pixelBytes = size_t(header->MapWidth) * size_t(header->MapHeight) * 3;
+    std::memcpy(MapCachePixelSlot(*content), data + size - 4 - pixelBytes, pixelBytes);
+    if (!FinishMapCacheContent(*content, data, data + size - 4))
+        return std::nullopt;
     return content;
 }

@@ -80,3 +80,12 @@ struct MapCacheContent {
 
 // A whole entry: the header checked, the size exact, the checksum right; nothing otherwise.
 std::optional<MapCacheContent> DecodeMapCacheEntry(const uint8_t *data, size_t size);
+
+// Reading an entry from a file without a second copy of its pixels: the content with the map
+// sized by the checked header (nothing when there is no memory for it); the reader puts the
+// entry's pixel bytes (map width x height x 3) at MapCachePixelSlot, and FinishMapCacheContent
+// checks the checksum over the head (header and path, header.EntryBytes - pixel bytes - 4 bytes)
+// and those pixels against the stored one, then spreads the pixels out in place.
+std::optional<MapCacheContent> StartMapCacheContent(const MapCacheHeader &header);
+uint8_t *MapCachePixelSlot(MapCacheContent &content);
+bool FinishMapCacheContent(MapCacheContent &content, const uint8_t *head, const uint8_t storedChecksum[4]);
