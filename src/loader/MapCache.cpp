@@ -1,11 +1,11 @@
 #include "loader/MapCache.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/UserFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,44 +38,6 @@ bool IsEntryName(const char *name) {
     if (n != 36 || std::strcmp(name + 32, ".map") != 0)
         return false;
     return std::all_of(name, name + 32, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-bool ReadFully(int fd, uint8_t *out, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, out, size, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        out += n;
-        size -= size_t(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool WriteFully(int fd, const char *data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-// Creates the folder and its missing parents, each new one with mode 0700.
-bool MakeFolders(const QByteArray &folder) {
-    for (qsizetype slash = folder.indexOf('/', 1); ; slash = folder.indexOf('/', slash + 1)) {
-        const QByteArray part = slash < 0 ? folder : folder.left(slash);
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash < 0)
-            return true;
-    }
 }
 
 } // namespace
@@ -116,21 +78,17 @@ std::optional<PreparedPicture> MapCache::Find(const MapCacheKey &key) {
         return std::nullopt;
     const QString name = MapCacheEntryName(key);
     const QByteArray file = folderBytes_ + '/' + QFile::encodeName(name);
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st{};
+    const int fd = platform::OpenRegularFile(file, st, O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     // Every field of the header is checked, and the entry must have exactly the size it
     // describes, before memory for the rest is taken.
     std::optional<MapCacheContent> content;
     if (st.st_size >= kMapCacheHeaderBytes && st.st_size <= kMaxMapCacheEntryBytes) {
         uint8_t head[kMapCacheHeaderBytes + kMaxCachedPathBytes];
         const size_t headBytes = std::min<size_t>(sizeof head, size_t(st.st_size));
-        if (ReadFully(fd, head, headBytes, 0)) {
+        if (platform::ReadAllAt(fd, head, headBytes, 0)) {
             const std::optional<MapCacheHeader> header = DecodeMapCacheHeader(head, headBytes);
             if (header && header->EntryBytes == qint64(st.st_size)) {
                 if (header->Key != key) {
@@ -149,8 +107,8 @@ std::optional<PreparedPicture> MapCache::Find(const MapCacheKey &key) {
                 const size_t pixelBytes = size_t(header->MapWidth) * size_t(header->MapHeight) * 3;
                 const off_t pixelsAt = off_t(st.st_size) - off_t(pixelBytes) - 4;
                 uint8_t checksum[4];
-                if (!ReadFully(fd, MapCachePixelSlot(*content), pixelBytes, pixelsAt) ||
-                    !ReadFully(fd, checksum, 4, off_t(st.st_size) - 4) ||
+                if (!platform::ReadAllAt(fd, MapCachePixelSlot(*content), pixelBytes, pixelsAt) ||
+                    !platform::ReadAllAt(fd, checksum, 4, off_t(st.st_size) - 4) ||
                     !FinishMapCacheContent(*content, head, checksum))
                     content.reset();
             }
@@ -194,9 +152,7 @@ void MapCache::Store(const MapCacheKey &key, const PreparedPicture &picture) {
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
         if (!EnsureFolder())
             return;
-        temporary = folderBytes_ + '/' + kTemporaryPrefix + QByteArray::number(qint64(::getpid())) + '-' +
-                    QByteArray::number(tempCounter_.fetch_add(1)) + '-' +
-                    QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        temporary = platform::UniqueTemporaryName(folderBytes_ + '/' + kTemporaryPrefix);
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno == ENOENT) {
             // The folder went away (a cleaned cache): make it again once.
@@ -207,7 +163,7 @@ void MapCache::Store(const MapCacheKey &key, const PreparedPicture &picture) {
     }
     if (fd < 0)
         return;
-    const bool written = WriteFully(fd, bytes.constData(), size_t(bytes.size()));
+    const bool written = platform::WriteAll(fd, bytes.constData(), size_t(bytes.size()));
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.constData(), file.constData()) != 0) {
         ::unlink(temporary.constData());
@@ -246,7 +202,7 @@ bool MapCache::EnsureFolder() {
     std::lock_guard lock(mutex_);
     if (folderReady_)
         return true;
-    if (!MakeFolders(folderBytes_))
+    if (!platform::MakePrivateFolders(folderBytes_))
         return false;
     // Only a folder of our own: entries from a folder others can write would be theirs to shape.
     struct stat st{};

@@ -65,7 +65,6 @@ private:
     const QString folder_;
     const QByteArray folderBytes_;
     std::atomic<qint64> budget_;
-    std::atomic<quint64> tempCounter_{0};
 
     mutable std::mutex mutex_;
     bool folderReady_ = false;

@@ -47,18 +47,23 @@ private:
     const uint8_t *p_;
 };
 
-// The part of the key that names the entry: everything but the file's state.
-QByteArray IdentityBytes(const MapCacheKey &key) {
-    const QByteArray path = key.Path.toUtf8();
-    QByteArray bytes(16, '\0');
-    Writer w(reinterpret_cast<uint8_t *>(bytes.data()));
-    w.U32(kMapCacheFormat);
+// The settings and the level: what shapes the map (8 bytes).
+void WriteShape(Writer &w, const MapCacheKey &key) {
     w.U8(key.Settings.useBestMapSize);
     w.U8(unsigned(key.Settings.filter));
     w.U8(key.Settings.autoRotate);
     w.U8(0);
     w.U16(unsigned(key.Settings.mapSize));
     w.U16(unsigned(key.Level));
+}
+
+// The part of the key that names the entry: everything but the file's state.
+QByteArray IdentityBytes(const MapCacheKey &key) {
+    const QByteArray path = key.Path.toUtf8();
+    QByteArray bytes(16, '\0');
+    Writer w(reinterpret_cast<uint8_t *>(bytes.data()));
+    w.U32(kMapCacheFormat);
+    WriteShape(w, key);
     w.U32(quint32(path.size()));
     return bytes + path;
 }
@@ -143,12 +148,7 @@ QByteArray EncodeMapCacheEntry(const MapCacheKey &key, const PreparedPicture &pi
     w.U64(quint64(key.MTimeNs));
     w.U64(key.Device);
     w.U64(key.Inode);
-    w.U8(key.Settings.useBestMapSize);
-    w.U8(unsigned(key.Settings.filter));
-    w.U8(key.Settings.autoRotate);
-    w.U8(0);
-    w.U16(unsigned(key.Settings.mapSize));
-    w.U16(unsigned(key.Level));
+    WriteShape(w, key);
     w.U16(unsigned(map.Width()));
     w.U16(unsigned(map.Height()));
     w.U32(kEncodingRgb);

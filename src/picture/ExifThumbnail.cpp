@@ -2,6 +2,7 @@
 
 #include "picture/Orientation.h"
 #include "picture/codecs/JpegDecoder.h"
+#include "platform/PrivateFiles.h"
 
 #include <QFile>
 
@@ -53,14 +54,10 @@ bool ReadHeader(jpeg_decompress_struct &cinfo, ErrorManager &err, FILE *file, bo
 std::optional<JpegHeader> ReadJpegHeader(const QString &path, bool wantExif) {
     // Opened without blocking and checked to be a regular file before anything is read, so a
     // pipe or a device under a picture's name cannot hold the caller.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st{};
+    const int fd = platform::OpenRegularFile(QFile::encodeName(path), st);
     if (fd < 0)
         return std::nullopt;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     std::unique_ptr<FILE, FileClose> file(::fdopen(fd, "rb"));
     if (!file) {
         ::close(fd);

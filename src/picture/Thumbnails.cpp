@@ -2,13 +2,13 @@
 
 #include "picture/Resample.h"
 #include "picture/codecs/PngDecoder.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserFolders.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,23 +38,15 @@ constexpr qint64 kMaxThumbnailBytes = 16 * 1024 * 1024;
 
 // The bytes of a regular file of at most maxBytes; empty otherwise. Never blocks on a pipe.
 QByteArray ReadSmallFile(const QString &path, qint64 maxBytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st{};
+    const int fd = platform::OpenRegularFile(QFile::encodeName(path), st);
     if (fd < 0)
         return QByteArray();
     QByteArray bytes;
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= maxBytes) {
+    if (st.st_size > 0 && st.st_size <= maxBytes) {
         bytes.resize(qsizetype(st.st_size));
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        bytes.resize(done);
+        if (!platform::ReadAllAt(fd, bytes.data(), size_t(bytes.size()), 0))
+            bytes.clear();
     }
     ::close(fd);
     return bytes;
@@ -195,17 +187,6 @@ bool ValidThumbnailFile(const QString &file, const QByteArray &uri, const FileSt
     return texts && Matches(*texts, uri, state);
 }
 
-// Creates the folder and its missing parents, each new one with mode 0700.
-bool MakeFolders(const QByteArray &folder) {
-    for (qsizetype slash = folder.indexOf('/', 1);; slash = folder.indexOf('/', slash + 1)) {
-        const QByteArray part = slash < 0 ? folder : folder.left(slash);
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash < 0)
-            return true;
-    }
-}
-
 void WriteToVector(png_structp png, png_bytep data, size_t length) {
     auto *out = static_cast<std::vector<png_byte> *>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
@@ -254,19 +235,6 @@ std::vector<png_byte> ThumbnailPng(const TBitmap32 &bitmap, const std::vector<st
         out.clear();
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return out;
-}
-
-bool WriteAll(int fd, const png_byte *data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -383,16 +351,15 @@ bool WriteThumbnail(const ThumbnailSource &source, const TBitmap32 &picture, boo
         if (!source.MimeType.isEmpty())
             texts.push_back({"Thumb::Mimetype", source.MimeType.toLatin1()});
         const std::vector<png_byte> png = ThumbnailPng(thumb, texts);
-        if (png.empty() || !MakeFolders(QFile::encodeName(sizeFolder)))
+        if (png.empty() || !platform::MakePrivateFolders(QFile::encodeName(sizeFolder)))
             return false;
 
         const QByteArray target = QFile::encodeName(file);
-        const QByteArray temporary = target + ".orvanta-" + QByteArray::number(qint64(::getpid())) + '-' +
-                                     QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        const QByteArray temporary = platform::UniqueTemporaryName(target + ".orvanta-");
         const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return false;
-        const bool written = WriteAll(fd, png.data(), png.size());
+        const bool written = platform::WriteAll(fd, png.data(), png.size());
         if (::close(fd) != 0 || !written) {
             ::unlink(temporary.constData());
             return false;
