@@ -1,5 +1,6 @@
-// orvanta-bench-map-cache [RUNS] [WIDTHxHEIGHT]: prints medians in ms of
-//   prepare            PreparePicture of a 12 MP JPEG (the default settings: fixed 512, Lanczos)
+// orvanta-bench-map-cache [RUNS] [WIDTHxHEIGHT | PHOTO.jpg]: prints medians in ms of
+//   prepare            PreparePicture of a 12 MP JPEG made with ImageMagick (or the photo given;
+//                      the default settings: fixed 512, Lanczos)
 //   find warm / cold   MapCache::Find of that map (cold: the entry dropped from the page cache)
 //   store              MapCache::Store of it (temporary file, rename)
 // for the 512 map, a small 128 map and the 2048 map, with the entry sizes, and what compressing
@@ -70,21 +71,29 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
     const QString photo = dir.filePath(QStringLiteral("photo.jpg"));
+    const bool given = QFileInfo(size).isFile();
+    if (given && !QFile::copy(size, photo)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(size));
+        return 1;
+    }
     // A photo with a camera's EXIF thumbnail (160 x 120), as cameras write them.
-    if (QProcess::execute(QStringLiteral("convert"), {QStringLiteral("-seed"), QStringLiteral("3"), QStringLiteral("-size"),
-                                                      size, QStringLiteral("plasma:"), QStringLiteral("-quality"),
-                                                      QStringLiteral("90"), photo}) != 0 ||
-        QProcess::execute(QStringLiteral("convert"), {photo, QStringLiteral("-resize"), QStringLiteral("160x120"),
-                                                      dir.filePath(QStringLiteral("thumb.jpg"))}) != 0) {
+    const auto convert = [](const QStringList &args) { return QProcess::execute(QStringLiteral("convert"), args) == 0; };
+    if (!given && (!convert({QStringLiteral("-seed"), QStringLiteral("3"), QStringLiteral("-size"), size,
+                             QStringLiteral("plasma:"), QStringLiteral("-quality"), QStringLiteral("90"), photo}) ||
+                   !convert({photo, QStringLiteral("-resize"), QStringLiteral("160x120"),
+                             dir.filePath(QStringLiteral("thumb.jpg"))}))) {
         std::fprintf(stderr, "convert failed\n");
         return 1;
     }
-    QProcess::execute(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                                                   QStringLiteral("-ThumbnailImage<=") + dir.filePath(QStringLiteral("thumb.jpg")),
-                                                   photo});
+    if (!given)
+        QProcess::execute(QStringLiteral("exiftool"),
+                          {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                           QStringLiteral("-ThumbnailImage<=") + dir.filePath(QStringLiteral("thumb.jpg")), photo});
 
     MapCache cache(dir.filePath(QStringLiteral("maps")), qint64(1) << 30);
-    std::printf("photo %s JPEG, %d runs, medians in ms\n\n", qPrintable(size), runs);
+    const std::optional<PictureSize> dimensions = JpegDimensions(photo);
+    std::printf("photo %s, %dx%d JPEG, %d runs, medians in ms\n\n", qPrintable(QFileInfo(size).fileName()),
+                dimensions ? dimensions->Width : 0, dimensions ? dimensions->Height : 0, runs);
     std::printf("map         prepare  find warm  find cold   store   entry bytes   zlib-1 size  deflate  inflate\n");
     struct Row {
         const char *name;
