@@ -296,6 +296,7 @@ void TfrmOptions::BuildPages() {
         b.Spin("spnPictureTile");
         b.Skip(4);
         b.Track("trkDistanceToObject", "Near", "Far");
+        b.Spin("spnMapCacheSize", 90);
     }
 
     auto button = [this](const char *text, const char *name, int x) {

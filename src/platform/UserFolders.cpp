@@ -11,31 +11,26 @@ QString AbsoluteEnv(const char *name) {
     return (!v.isEmpty() && QDir::isAbsolutePath(v)) ? QDir::cleanPath(v) : QString();
 }
 
+// The folder the variable names, else the one below $HOME; empty when neither is absolute.
+QString HomeFolder(const char *variable, const char *belowHome) {
+    const QString dir = AbsoluteEnv(variable);
+    if (!dir.isEmpty())
+        return dir;
+    const QString home = AbsoluteEnv("HOME");
+    return home.isEmpty() ? QString() : home + QLatin1String(belowHome);
+}
+
 } // namespace
 
 QString ProgramFilePath() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-QString ConfigHome() {
-    QString dir = AbsoluteEnv("XDG_CONFIG_HOME");
-    if (dir.isEmpty()) {
-        const QString home = AbsoluteEnv("HOME");
-        if (!home.isEmpty())
-            dir = home + QStringLiteral("/.config");
-    }
-    return dir;
-}
+QString ConfigHome() { return HomeFolder("XDG_CONFIG_HOME", "/.config"); }
 
-QString RoamingAppDataPath() {
-    QString dir = AbsoluteEnv("XDG_DATA_HOME");
-    if (dir.isEmpty()) {
-        const QString home = AbsoluteEnv("HOME");
-        if (!home.isEmpty())
-            dir = home + QStringLiteral("/.local/share");
-    }
-    return dir;
-}
+QString CacheHome() { return HomeFolder("XDG_CACHE_HOME", "/.cache"); }
+
+QString RoamingAppDataPath() { return HomeFolder("XDG_DATA_HOME", "/.local/share"); }
 
 QString OrvantaConfigFolder() {
     const QString config = ConfigHome();

@@ -12,6 +12,9 @@ QString ProgramFilePath();
 // $XDG_CONFIG_HOME, else $HOME/.config; empty when neither gives an absolute path.
 QString ConfigHome();
 
+// $XDG_CACHE_HOME, else $HOME/.cache; empty when neither gives an absolute path.
+QString CacheHome();
+
 // The roaming application-data folder: $XDG_DATA_HOME, else $HOME/.local/share; empty when
 // neither gives an absolute path. Never created here.
 QString RoamingAppDataPath();

@@ -76,6 +76,7 @@ const OptionInfo kOptions[] = {
     {"trkDistanceToObject", 5, K::TrackBar, &TVars::trkDistanceToObject, "50", kNoItems, 10, 90, 5, "Default distance from pictures:"},
     // Added after the original options (their lines follow the original ones in the list)
     {"chkAutoRotate", 2, K::CheckBox, &TVars::chkAutoRotate, "true", kNoItems, 0, 0, 0, "Rotate pictures as the camera held them", true},
+    {"spnMapCacheSize", 5, K::SpinEdit, &TVars::spnMapCacheSize, "1024", kNoItems, 0, 100000, 128, "Keep prepared pictures on disk (MB):"},
 };
 
 // The value of the first line whose key equals key without regard to case; false when none.

@@ -56,6 +56,8 @@ struct TVars {
     int32_t trkDistanceToObject = 50;
     // Picture Quality, added after the original options
     bool chkAutoRotate = true;
+    // Other, added after the original options: the size of the map cache in MB (0: none)
+    int32_t spnMapCacheSize = 1024;
 };
 
 extern TVars gVars;

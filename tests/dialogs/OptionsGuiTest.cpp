@@ -265,7 +265,7 @@ TEST_F(OptionsDialogTest, ListsRoundTripThroughTheRealDialog) {
         "chkShowPictureSelector=false", "chkShowLoadingText=false", "chkShowBackgroundSky=false",
         "shpBackgroundColor=-16777216", "spnSlideChangeTime=12", "spnPictureTile=10", "trkDistanceToObject=90",
         // added after the original options
-        "chkAutoRotate=false"};
+        "chkAutoRotate=false", "spnMapCacheSize=0"};
     ASSERT_EQ(lines.size(), int(OptionTable().size()));
     SettingsList = lines;
     TfrmOptions d;
@@ -279,6 +279,28 @@ TEST_F(OptionsDialogTest, ListsRoundTripThroughTheRealDialog) {
     SettingsList.clear();
     SaveOptionsToList(d);
     EXPECT_EQ(SettingsList, lines);
+}
+
+TEST_F(OptionsDialogTest, TheMapCacheSizeIsTypedOnTheOtherPage) {
+    TfrmOptions d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.lbMenu()->setCurrentRow(5);
+    auto *spin = Control<QSpinBox>(d, "spnMapCacheSize");
+    ASSERT_TRUE(spin->isVisible());
+    EXPECT_EQ(spin->parentWidget(), d.Page(5));
+    EXPECT_EQ(spin->value(), 1024);
+    bool captioned = false;
+    for (QLabel *label : d.Page(5)->findChildren<QLabel *>())
+        captioned |= label->text() == "Keep prepared pictures on disk (MB):";
+    EXPECT_TRUE(captioned);
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, "256");
+    EXPECT_TRUE(d.btnApply()->isEnabled());
+    QTest::mouseClick(d.btnOk(), Qt::LeftButton);
+    EXPECT_EQ(gVars.spnMapCacheSize, 256);
+    EXPECT_TRUE(SettingsList.contains("spnMapCacheSize=256"));
 }
 
 TEST_F(OptionsDialogTest, OddStoredValues) {

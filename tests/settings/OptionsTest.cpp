@@ -78,10 +78,11 @@ protected:
 
 // The original options come first, in dialog order; options added later follow them.
 constexpr size_t kOriginalOptions = 39;
+constexpr size_t kAddedOptions = 2;  // chkAutoRotate, spnMapCacheSize
 
 TEST_F(OptionsTest, TableCoversEveryOptionInDialogOrder) {
     const auto table = OptionTable();
-    ASSERT_EQ(table.size(), kOriginalOptions + 1);
+    ASSERT_EQ(table.size(), kOriginalOptions + kAddedOptions);
     EXPECT_STREQ(table.front().key, "chkMultiSessions");
     EXPECT_STREQ(table[7].key, "edtRunAtStartUpFolder");
     EXPECT_STREQ(table[kOriginalOptions - 1].key, "trkDistanceToObject");
@@ -92,6 +93,16 @@ TEST_F(OptionsTest, TableCoversEveryOptionInDialogOrder) {
     EXPECT_EQ(rotate.kind, OptionControlKind::CheckBox);
     EXPECT_STREQ(rotate.defaultText, "true");
     EXPECT_STREQ(rotate.caption, "Rotate pictures as the camera held them");
+    // The size of the map cache: on the Other page, in MB, 0 for none; it reloads no picture.
+    const OptionInfo &cache = table[kOriginalOptions + 1];
+    EXPECT_STREQ(cache.key, "spnMapCacheSize");
+    EXPECT_EQ(cache.page, 5);
+    EXPECT_EQ(cache.kind, OptionControlKind::SpinEdit);
+    EXPECT_STREQ(cache.defaultText, "1024");
+    EXPECT_EQ(cache.minValue, 0);
+    EXPECT_EQ(cache.maxValue, 100000);
+    EXPECT_STREQ(cache.caption, "Keep prepared pictures on disk (MB):");
+    EXPECT_FALSE(cache.reloadsPictures);
     int listOnly = 0;
     for (const OptionInfo &o : table)
         listOnly += std::holds_alternative<std::monostate>(o.field);
@@ -101,8 +112,9 @@ TEST_F(OptionsTest, TableCoversEveryOptionInDialogOrder) {
 TEST_F(OptionsTest, DefaultsListHoldsTheDefaultLines) {
     FakeDialog dialog;
     SaveOptionsToList(dialog);
-    ASSERT_EQ(SettingsList.size(), int(kOriginalOptions + 1));
-    EXPECT_EQ(SettingsList.last(), "chkAutoRotate=true");
+    ASSERT_EQ(SettingsList.size(), int(kOriginalOptions + kAddedOptions));
+    EXPECT_EQ(SettingsList[int(kOriginalOptions)], "chkAutoRotate=true");
+    EXPECT_EQ(SettingsList.last(), "spnMapCacheSize=1024");
     for (const char *line : {"chkShowPictureSize=true", "trkPicturesBrightness=60", "cmbDefaultFilter=Lanczos",
                              "spnSlideChangeTime=3", "shpBackgroundColor=15112563", "edtRunAtStartUpFolder=",
                              "cmbPicturesMipMapMin=Linear", "cmbMapSize=512", "shpTextColor=16777215"})
@@ -114,10 +126,13 @@ TEST_F(OptionsTest, DefaultsListHoldsTheDefaultLines) {
     EXPECT_EQ(gVars.cmbDefaultFilter, sfiLanczos);
     EXPECT_EQ(gVars.shpBackgroundColor, 15112563);
     EXPECT_TRUE(gVars.chkAutoRotate);
-    // Unticked, it is stored and applied like every other check box.
-    SettingsList.last() = "chkAutoRotate=false";
+    EXPECT_EQ(gVars.spnMapCacheSize, 1024);
+    // Changed, they are stored and applied like every other option.
+    SettingsList[int(kOriginalOptions)] = "chkAutoRotate=false";
+    SettingsList.last() = "spnMapCacheSize=0";
     ApplySettingsList();
     EXPECT_FALSE(gVars.chkAutoRotate);
+    EXPECT_EQ(gVars.spnMapCacheSize, 0);
 }
 
 TEST_F(OptionsTest, EmptyListChangesNothing) {
@@ -215,7 +230,7 @@ TEST_F(OptionsTest, SaveOptionsToListWritesOrDeletesTheLogonEntry) {
     EXPECT_EQ(RegReadString(kRegKeyRun, "Orvanta"), "");
     EXPECT_FALSE(QFileInfo::exists(platform::RegistryStore::AutostartFile()));
     SaveOptionsToList(dialog);  // silent when there is nothing to delete
-    EXPECT_EQ(SettingsList.size(), int(kOriginalOptions + 1));
+    EXPECT_EQ(SettingsList.size(), int(kOriginalOptions + kAddedOptions));
 }
 
 TEST_F(OptionsTest, ListPersistsAcrossRuns) {
@@ -230,7 +245,7 @@ TEST_F(OptionsTest, ListPersistsAcrossRuns) {
     gVars = TVars();
     LoadStoredSettingsList();
     ApplySettingsList();
-    EXPECT_EQ(SettingsList.size(), int(kOriginalOptions + 1));
+    EXPECT_EQ(SettingsList.size(), int(kOriginalOptions + kAddedOptions));
     EXPECT_EQ(gVars.spnSlideChangeTime, 12);
     EXPECT_EQ(gVars.cmbDefaultFilter, sfiMitchell);
     EXPECT_EQ(FindOptionValue("edtRunAtStartUpFolder"), QString::fromUtf8("/home/ü/Bilder=neu/"));

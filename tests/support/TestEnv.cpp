@@ -15,7 +15,8 @@
 namespace orvanta::test {
 namespace {
 
-const char *const kVars[5] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"};
+const char *const kVars[6] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                              "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"};
 
 QString MakeTempFolder(const char *prefix) {
     const char *base = std::getenv("TMPDIR");
@@ -29,12 +30,12 @@ QString MakeTempFolder(const char *prefix) {
 
 UserDirs::UserDirs() {
     root_ = MakeTempFolder("orvanta-test-");
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const char *v = std::getenv(kVars[i]);
         saved_[i] = {kVars[i], v != nullptr, v ? v : ""};
     }
-    const QString paths[5] = {home(), config(), data(), runtime(), tmp()};
-    for (int i = 0; i < 5; ++i) {
+    const QString paths[6] = {home(), config(), data(), cache(), runtime(), tmp()};
+    for (int i = 0; i < 6; ++i) {
         QDir().mkpath(paths[i]);
         ::chmod(paths[i].toLocal8Bit().constData(), 0700);
         ::setenv(kVars[i], paths[i].toLocal8Bit().constData(), 1);

@@ -1,8 +1,9 @@
 #pragma once
 // Test environment: every test program runs with its own HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
-// XDG_RUNTIME_DIR and TMPDIR, so tests never read or write the real user's files and can run
-// side by side. The test mains create one set for the whole program before any test runs;
-// a test that needs a fresh, empty set of its own uses UserDirs (or the UserStateTest fixture).
+// XDG_CACHE_HOME, XDG_RUNTIME_DIR and TMPDIR, so tests never read or write the real user's files
+// and can run side by side. The test mains create one set for the whole program before any test
+// runs; a test that needs a fresh, empty set of its own uses UserDirs (or the UserStateTest
+// fixture).
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,9 @@
 
 namespace orvanta::test {
 
-// A private folder tree with home/, config/, data/, runtime/ (mode 0700) and tmp/, pointed to by
-// the environment for as long as the object lives. The previous values come back and the tree
-// is removed when it is destroyed.
+// A private folder tree with home/, config/, data/, cache/, runtime/ (mode 0700) and tmp/,
+// pointed to by the environment for as long as the object lives. The previous values come back
+// and the tree is removed when it is destroyed.
 class UserDirs {
 public:
     UserDirs();
@@ -26,13 +27,14 @@ public:
     QString home() const { return root_ + "/home"; }
     QString config() const { return root_ + "/config"; }
     QString data() const { return root_ + "/data"; }
+    QString cache() const { return root_ + "/cache"; }
     QString runtime() const { return root_ + "/runtime"; }
     QString tmp() const { return root_ + "/tmp"; }
 
 private:
     QString root_;
     struct Saved { std::string name; bool had; std::string value; };
-    Saved saved_[5];
+    Saved saved_[6];
 };
 
 // Fixture giving each test a fresh UserDirs.
