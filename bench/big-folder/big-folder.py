@@ -23,6 +23,7 @@ each row says how many cores other processes kept busy during it.
 """
 
 import argparse
+import hashlib
 import json
 import math
 import os
@@ -247,7 +248,8 @@ def make_photo_set(work, corpus):
     sources = source_photos(corpus)
     if not sources:
         raise SystemExit("no JPEG photos of 1.3 to 24 MP in %s" % corpus)
-    key = [[s, os.path.getsize(s), int(os.path.getmtime(s))] for s in sources]
+    # Keyed by content, so the same set serves wherever the corpus lies (runs stay comparable).
+    key = [[os.path.basename(s), os.path.getsize(s), file_digest(s)] for s in sources]
     if os.path.exists(stamp):
         with open(stamp) as f:
             if json.load(f).get("sources") == key:
@@ -296,6 +298,11 @@ def make_photo_set(work, corpus):
     with open(stamp, "w") as f:
         json.dump({"sources": key}, f)
     return sorted(out for out, _ in made)
+
+
+def file_digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha1(f.read()).hexdigest()
 
 
 def link_or_copy(src, dst):
@@ -727,7 +734,7 @@ def report(args, n, photos_text, res):
         cap = 800 if big else 500
         if hwm:
             row("%s: peak RSS (VmHWM)" % name, "%.0f MB" % hwm, "", "<= %d MB" % cap, hwm <= cap, "")
-        for fkey, fname in (("fly_far", "fps flying, whole wall in view"), ("fly_close", "fps flying, near (after Home)")):
+        for fkey, fname in (("fly_far", "fps flying, wall framed (numpad *)"), ("fly_close", "fps flying, first picture framed (Home)")):
             f = o.get(fkey)
             if f:
                 row(fname, "%.1f fps" % f["fps"],

@@ -8,9 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
-#include <string>
 
 namespace {
 
@@ -25,19 +22,14 @@ public:
         fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd_ < 0)
             return;
-        frames_.reserve(kFrameBytes + 64);
         const double monotonicMs = std::chrono::duration<double, std::milli>(origin_.time_since_epoch()).count();
         char line[64];
-        const int n = std::snprintf(line, sizeof line, "0.000 clock %.3f\n", monotonicMs);
-        WriteAll(line, n);
+        WriteLine(line, std::snprintf(line, sizeof line, "0.000 clock %.3f\n", monotonicMs), sizeof line);
     }
 
     ~BenchLogFile() {
-        if (fd_ < 0)
-            return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        WriteFrames();
-        ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
         fd_ = -1;
     }
 
@@ -46,48 +38,24 @@ public:
     void Event(const char *event, long long value) {
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - origin_).count();
         char line[128];
-        int n = std::snprintf(line, sizeof line, "%.3f %s %lld\n", ms, event, value);
-        n = std::min(n, int(sizeof line) - 1);
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (std::strcmp(event, "frame") == 0) {
-            if (frames_.empty())
-                firstFrameMs_ = ms;
-            frames_.append(line, size_t(n));
-            if (ms - firstFrameMs_ >= kFrameGatherMs || frames_.size() >= kFrameBytes)
-                WriteFrames();
-            return;
-        }
-        WriteFrames();
-        WriteAll(line, n);
+        WriteLine(line, std::snprintf(line, sizeof line, "%.3f %s %lld\n", ms, event, value), sizeof line);
     }
 
 private:
-    static constexpr double kFrameGatherMs = 100;
-    static constexpr size_t kFrameBytes = 4096;
-
-    void WriteFrames() {
-        WriteAll(frames_.data(), int(frames_.size()));
-        frames_.clear();
-    }
-
-    void WriteAll(const char *data, int size) {
-        while (size > 0 && fd_ >= 0) {
-            const ssize_t written = ::write(fd_, data, size_t(size));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;  // a full disk loses measurements, never the program
-            }
-            data += written;
-            size -= int(written);
-        }
+    // One write a line: with O_APPEND the lines of several threads never interleave.
+    void WriteLine(const char *line, int length, size_t capacity) {
+        if (length <= 0)
+            return;
+        const size_t size = std::min(size_t(length), capacity - 1);
+        ssize_t written;
+        do {
+            written = ::write(fd_, line, size);
+        } while (written < 0 && errno == EINTR);
+        // A full disk loses measurements, never the program.
     }
 
     Clock::time_point origin_;
     int fd_ = -1;
-    std::mutex mutex_;
-    std::string frames_;
-    double firstFrameMs_ = 0;
 };
 
 BenchLogFile benchLogFile;
@@ -95,7 +63,6 @@ BenchLogFile benchLogFile;
 } // namespace
 
 void BenchEvent(const char *event, long long value) {
-    if (!benchLogFile.Enabled())
-        return;
-    benchLogFile.Event(event, value);
+    if (benchLogFile.Enabled())
+        benchLogFile.Event(event, value);
 }

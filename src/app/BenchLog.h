@@ -7,8 +7,8 @@
 // before main. Without the variable every call is one test of a flag.
 //
 // Each process first writes "0.000 clock <CLOCK_MONOTONIC ms at start-up>", so a tool that
-// started it can put the events on its own clock. "frame" events, one a frame, are gathered and
-// written once 100 ms of them are together, before any other event and at exit; every other
-// event is written at once, so a process that is killed leaves its lines but the last frames.
+// started it can put the events on its own clock. Every line goes to the file with one write
+// of its own (a few microseconds, also for one line a frame): a process that is killed, or a
+// frame clock that rests after the last frame of a movement, leaves nothing unwritten.
 
 void BenchEvent(const char *event, long long value = 0);
