@@ -1,5 +1,6 @@
 #include "app/ProgramEntry.h"
 
+#include "app/BenchLog.h"
 #include "app/fmMain.h"
 #include "platform/Errors.h"
 #include "platform/InstanceChannel.h"
@@ -138,6 +139,7 @@ int RunProgram(int argc, char **argv) {
     QObject::connect(&channel, &platform::InstanceChannel::LoadParamsReceived, &frmMain,
                      &TfrmMain::WMLoadParams);
     frmMain.show();
+    BenchEvent("ready");
     app.exec();
     return 0;
 }

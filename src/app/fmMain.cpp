@@ -1,5 +1,6 @@
 #include "app/fmMain.h"
 
+#include "app/BenchLog.h"
 #include "app/DroppedItems.h"
 #include "picture/ImageDLLLoader.h"
 #include "picture/PictureFormats.h"
@@ -329,6 +330,7 @@ HeldKeys TfrmMain::HeldNow() const {
 // --- the frame update ------------------------------------------------------------------------
 
 void TfrmMain::GLCadencer1Progress(double deltaTime, double) {
+    BenchEvent("frame");
     const float dt = float(deltaTime);
     Navigator &nav = *navigator_;
     const bool moved = nav.Glide(dt);

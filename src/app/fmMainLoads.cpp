@@ -7,6 +7,7 @@
 
 #include "app/fmMain.h"
 
+#include "app/BenchLog.h"
 #include "app/DroppedItems.h"
 #include "loader/LoadPlans.h"
 #include "loader/PictureMaterial.h"
@@ -64,6 +65,7 @@ void TfrmMain::SelectLastAndFrame() {
 
 void TfrmMain::AttachPicture(const PreparedPicture &picture) {
     wall_->Attach(picture, gVars.spnPicturesColumns, CurrentPictureMaterialSettings());
+    BenchEvent("attached", wall_->Count());
     if (picture.Level > 0)
         ScheduleDetail();
 }
@@ -78,6 +80,7 @@ void TfrmMain::ShowLimitMessage(int limit) {
 }
 
 void TfrmMain::LoadRunningChanged(bool running) {
+    BenchEvent(running ? "load-start" : "load-end", wall_->Count());
     if (running) {
         frameIntervalBeforeLoad_ = GLCadencer1->MinDeltaTime;
         GLCadencer1->MinDeltaTime = std::max(frameIntervalBeforeLoad_, kLoadFrameInterval);
