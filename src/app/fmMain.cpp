@@ -18,6 +18,7 @@
 #include "scene/GLSkydome.h"
 #include "scene/GLWindowsFont.h"
 #include "scene/MainSceneParts.h"
+#include "loader/MapCache.h"
 #include "loader/PictureMaterial.h"
 #include "settings/gRegistry.h"
 #include "settings/gVars.h"
@@ -178,12 +179,18 @@ void TfrmMain::CreateRooms() {
     // A load of more pictures than a few screens' worth shows small maps first.
     constexpr int kBigLoad = 50;
     loader_->SetSmallMapsFirst(PictureDetail::kSmallSide, kBigLoad);
+    mapCache_ = std::make_shared<MapCache>(MapCache::DefaultFolder(), MapCacheBudget());
+    loader_->SetMapCache(mapCache_);
     detail_ = std::make_unique<PictureDetail>(*wall_, *loader_);
     detail_->Changed = [this] { ScheduleDetail(); };
     detailTimer_ = new QTimer(this);
     detailTimer_->setSingleShot(true);
     detailTimer_->setInterval(30);
     connect(detailTimer_, &QTimer::timeout, this, [this] { UpdateDetail(); });
+}
+
+qint64 TfrmMain::MapCacheBudget() {
+    return qint64(std::max(0, gVars.spnMapCacheSize)) * 1024 * 1024;
 }
 
 void TfrmMain::ScheduleDetail() {

@@ -233,6 +233,7 @@ private:
     // The sharpness of the pictures follows the view: soon after the camera moved or the wall
     // changed, the pictures seen large get their full maps and far ones give theirs back.
     void ScheduleDetail();
+    static qint64 MapCacheBudget();
     void UpdateDetail();
     // The end of a load from a source: the last picture selected and the wall framed.
     void SelectLastAndFrame();
@@ -250,6 +251,7 @@ private:
     std::unique_ptr<SlideShow> slideShow_;
     Loader *loader_ = nullptr;
     std::unique_ptr<PictureDetail> detail_;
+    std::shared_ptr<MapCache> mapCache_;
     QTimer *detailTimer_ = nullptr;
     QStringList paramsPaths_;
     int loadFromParamsCalls_ = 0;

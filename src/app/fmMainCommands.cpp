@@ -4,6 +4,8 @@
 
 #include "app/fmMain.h"
 
+#include "loader/MapCache.h"
+
 #include "dialogs/SaveSendDialogs.h"
 #include "platform/Errors.h"
 #include "platform/KeyState.h"
@@ -107,7 +109,10 @@ void TfrmMain::OpenOptions() {
     const std::vector<int> before = ReloadingOptionValues();
     const int columnsBefore = gVars.spnPicturesColumns;
 
-    prompts_->EditOptions([this] { SetUpMostNonDynamicOptions(); });
+    prompts_->EditOptions([this] {
+        SetUpMostNonDynamicOptions();
+        mapCache_->SetBudget(MapCacheBudget());
+    });
 
     if (PictureCount() == 0)
         return;

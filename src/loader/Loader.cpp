@@ -1,5 +1,7 @@
 #include "loader/Loader.h"
 
+#include "loader/CachedPreparation.h"
+
 #include "platform/Errors.h"
 
 #include <QMetaObject>
@@ -70,6 +72,13 @@ Loader::Loader(LoaderHost &host, QObject *parent)
     pool_->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     pool_->setExpiryTimeout(30000);
     channel_->loader = this;
+}
+
+void Loader::SetMapCache(std::shared_ptr<MapCache> cache) {
+    // The workers hold the cache for as long as they run, whatever becomes of the loader.
+    preparer_ = [cache](const QString &path, const TextureMapSettings &settings, const std::atomic<bool> *cancel) {
+        return PrepareWithCache(cache.get(), path, settings, cancel);
+    };
 }
 
 Loader::~Loader() {

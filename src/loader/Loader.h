@@ -26,6 +26,7 @@
 #include <vector>
 
 class QThreadPool;
+class MapCache;
 
 // What the loader needs of the wall and the window. The main window implements it by handing
 // each call to the room that does the work.
@@ -109,6 +110,8 @@ public:
     int MaxThreads() const;
     // Test seam: what the workers run.
     void SetPreparer(Preparer preparer) { preparer_ = std::move(preparer); }
+    // Pictures are prepared through the map cache (see CachedPreparation.h); null: without.
+    void SetMapCache(std::shared_ptr<MapCache> cache);
 
     // Loads of more than fromItems pictures put maps of side x side on the wall first (a load
     // of thousands is then on the wall in seconds); 0: every load prepares the full maps.

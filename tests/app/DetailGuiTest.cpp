@@ -6,6 +6,7 @@
 
 #include "app/PictureDetail.h"
 #include "app/PictureWall.h"
+#include "loader/MapCache.h"
 #include "scene/GLScene.h"
 #include "scene/GLSceneViewer.h"
 
@@ -88,6 +89,9 @@ TEST_F(Detail, ASmallLoadGetsFullMapsAtOnce) {
     ASSERT_EQ(frm->PictureCount(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(Small(i)) << i;
+    // Their maps are kept for the next run, in the user's cache folder.
+    EXPECT_EQ(QDir(MapCache::DefaultFolder()).entryList({"*.map"}, QDir::Files).size(), 5);
+    EXPECT_TRUE(MapCache::DefaultFolder().startsWith(dirs.cache()));
 }
 
 TEST_F(Detail, EmptyingTheWallForgetsThePendingJobs) {
