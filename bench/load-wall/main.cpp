@@ -3,7 +3,8 @@
 // the load and the longest gap between two frames, next to djpeg decoding the same files in
 // the same run. Run it under a display (xvfb-run). It makes its photos in a temporary folder
 // with ImageMagick (one photo, copied COUNT times). KEY=VALUE pairs are options lines applied
-// before the window is made (for example cmbDefaultFilter=Nearest, chkUseBestMapSize=true).
+// before the window is made (for example cmbDefaultFilter=Nearest, chkUseBestMapSize=true,
+// spnMapCacheSize=0). The map cache starts empty: the load decodes every photo and keeps its map.
 
 #include "app/ProgramEntry.h"
 #include "app/fmMain.h"
@@ -39,7 +40,7 @@ int main(int argc, char **argv) {
 
     // A private user: the bench never touches the real settings.
     QTemporaryDir home;
-    for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+    for (const char *v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(v, home.path().toLocal8Bit());
     QApplication app(argc, argv);
 
@@ -91,6 +92,9 @@ int main(int argc, char **argv) {
     frameClock.restart();
     frameTimes.push_back(0);
     frm.DropFileTargetSceneDrop({photos.path()});
+    // The load runs from the event loop; the frames keep coming meanwhile.
+    while (frm.LoadRunning())
+        app.processEvents(QEventLoop::WaitForMoreEvents, 5);
     loading = false;
     const double loadSeconds = double(t.nsecsElapsed()) / 1e9;
     frameTimes.push_back(double(frameClock.nsecsElapsed()) / 1e6);
