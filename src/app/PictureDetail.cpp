@@ -14,15 +14,20 @@
 
 namespace {
 
-// The side of the map a holder's picture shows now (0 when unknown).
-int MapSide(const TGLBaseSceneObject *holder, const PictureWall &wall) {
+// The size of the map a holder's picture shows now (0 x 0 when unknown).
+std::pair<int, int> MapSize(const TGLBaseSceneObject *holder, const PictureWall &wall) {
     TGLLibMaterial *material = wall.MaterialOf(holder);
     if (!material)
-        return 0;
+        return {0, 0};
     TGLTexture &texture = material->Material().Texture();
     if (texture.Image().HasCachedBitmap())
-        return texture.Image().GetImageBitmap().Width();
-    return texture.TexWidth();
+        return {texture.Image().GetImageBitmap().Width(), texture.Image().GetImageBitmap().Height()};
+    return {texture.TexWidth(), texture.TexHeight()};
+}
+
+qint64 MapBytes(const TGLBaseSceneObject *holder, const PictureWall &wall) {
+    const auto [w, h] = MapSize(holder, wall);
+    return qint64(w) * h * 4;
 }
 
 bool InView(const DetailView &view, const TVector4f &centre, float radius) {
@@ -42,7 +47,7 @@ struct Candidate {
 PictureDetail::PictureDetail(PictureWall &wall, Loader &loader) : wall_(wall), loader_(loader) {}
 
 bool PictureDetail::IsSmall(const TGLBaseSceneObject *holder, const PictureWall &wall) {
-    const int side = MapSide(holder, wall);
+    const int side = MapSize(holder, wall).first;
     return side > 0 && side <= kSmallSide;
 }
 
@@ -57,7 +62,7 @@ void PictureDetail::Update(const DetailView &view, const TextureMapSettings &ful
     static thread_local std::vector<Candidate> sharpen, soften;
     sharpen.clear();
     soften.clear();
-    int fullMaps = 0;
+    qint64 fullBytes = 0;
     const int count = wall_.Count();
     for (int i = 0; i < count; ++i) {
         TGLBaseSceneObject *holder = wall_.Holder(i);
@@ -70,7 +75,7 @@ void PictureDetail::Update(const DetailView &view, const TextureMapSettings &ful
         const bool wanted = InView(view, centre, holder->BoundingRadius()) && pixels >= kFullFromPixels;
         const bool small = IsSmall(holder, wall_);
         if (!small)
-            ++fullMaps;
+            fullBytes += MapBytes(holder, wall_);
         const auto pending = pending_.find(holder->Name());
         if (pending != pending_.end()) {
             // A job that no longer serves the view is dropped.
@@ -110,12 +115,13 @@ void PictureDetail::Update(const DetailView &view, const TextureMapSettings &ful
     }
     // Over the budget: the full maps of the pictures farthest out of view go back to small ones.
     std::sort(soften.begin(), soften.end(), [](const Candidate &a, const Candidate &b) { return a.pixels < b.pixels; });
-    int over = fullMaps + fullPending - fullMapBudget_;
+    const qint64 side = full.useBestMapSize ? 1024 : full.mapSize;  // a guess for the maps asked for
+    qint64 over = fullBytes + fullPending * side * side * 4 - fullMapBudget_;
     for (const Candidate &c : soften) {
         if (over <= 0)
             break;
         Ask(c.holder, kSmallSide, full);
-        --over;
+        over -= MapBytes(c.holder, wall_);
     }
 }
 

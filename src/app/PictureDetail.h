@@ -29,11 +29,11 @@ struct DetailView {
 
 class PictureDetail {
 public:
-    // Small maps of this side; full maps from this many pixels on screen; at most this many full
-    // maps held (pictures in view always get theirs).
+    // Small maps of this side; full maps from this many pixels on screen; at most this many bytes
+    // of full maps held (pictures in view always get theirs).
     static constexpr int kSmallSide = 64;
     static constexpr float kFullFromPixels = 96;
-    static constexpr int kFullMapBudget = 120;
+    static constexpr qint64 kFullMapBudget = qint64(160) << 20;
 
     PictureDetail(PictureWall &wall, Loader &loader);
 
@@ -43,7 +43,7 @@ public:
     // Forgets the jobs (the wall was emptied or the window closes).
     void Reset();
     int PendingJobs() const { return int(pending_.size()); }
-    void SetFullMapBudget(int maps) { fullMapBudget_ = maps; }
+    void SetFullMapBudget(qint64 bytes) { fullMapBudget_ = bytes; }
     // Told after a picture got its new map (the window asks for the next ones).
     std::function<void()> Changed;
 
@@ -60,5 +60,5 @@ private:
     PictureWall &wall_;
     Loader &loader_;
     std::map<QString, Pending> pending_;  // by holder name
-    int fullMapBudget_ = kFullMapBudget;
+    qint64 fullMapBudget_ = kFullMapBudget;
 };

@@ -70,7 +70,7 @@ TEST_F(Detail, ABigLoadShowsSmallMapsAndTheFramedPictureGetsItsFullMap) {
 TEST_F(Detail, OverTheBudgetFarPicturesGoBackToSmallMaps) {
     frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    frm->Detail().SetFullMapBudget(6);
+    frm->Detail().SetFullMapBudget(6 * 512 * 512 * 4);  // six maps of the default size
     frm->DropFileTargetSceneDrop({Folder(60)});
     ASSERT_TRUE(Loaded(60000));
     ASSERT_TRUE(FrameAndWait(0, [&] { return !Small(0); }));
