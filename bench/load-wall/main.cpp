@@ -87,6 +87,36 @@ int main(int argc, char **argv) {
     while (settle.elapsed() < 1500)
         app.processEvents(QEventLoop::AllEvents, 20);
 
+    // The event loop's longest stall during the load: a timer due every 5 ms notes how late it is.
+    // (Frames are drawn only when something changed, so a gap between frames may be a rest.)
+    QElapsedTimer tickClock;
+    double lastTick = 0, longestStall = 0, stallAt = 0;
+    int stallPictures = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double now = double(tickClock.nsecsElapsed()) / 1e6;
+        if (loading && now - lastTick > longestStall) {
+            longestStall = now - lastTick;
+            stallAt = double(frameClock.nsecsElapsed()) / 1e6;
+            stallPictures = frm.PictureCount();
+        }
+        lastTick = now;
+    });
+    tickClock.start();
+    ticker.start(5);
+
+    // Optionally a first picture drawn before the measured load, so the driver's one-time work for
+    // the first textured picture (software OpenGL compiles its shaders then) is not counted.
+    if (qEnvironmentVariableIsSet("BENCH_WARM")) {
+        frm.AddPic(first);
+        while (frm.LoadRunning())
+            app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+        settle.restart();
+        while (settle.elapsed() < 1000)
+            app.processEvents(QEventLoop::AllEvents, 20);
+    }
+
     t.restart();
     loading = true;
     frameClock.restart();
@@ -110,6 +140,8 @@ int main(int argc, char **argv) {
     std::printf("ratio load / djpeg:            %.2f (goal <= 1.30)\n", loadSeconds / count / djpegPerPicture);
     std::printf("frames drawn during the load:  %zu (%.1f per second)\n", frameTimes.size() - 2,
                 double(frameTimes.size() - 2) / loadSeconds);
-    std::printf("frame gap: median %.1f ms, longest %.1f ms (goal <= 100 ms)\n", Median(gaps), longestGap);
+    std::printf("frame gap: median %.1f ms, longest %.1f ms\n", Median(gaps), longestGap);
+    std::printf("event loop: longest stall %.1f ms (goal <= 100 ms), ending %.0f ms into the load with %d pictures on the wall\n",
+                longestStall, stallAt, stallPictures);
     return 0;
 }
