@@ -61,7 +61,12 @@ std::optional<PreparedPicture> PrepareFromThumbnail(const QString &path, const T
 PreparedPicture PrepareWithCache(MapCache *cache, const QString &path, const TextureMapSettings &settings,
                                  const std::atomic<bool> *cancel) {
     const int level = SmallMapLevel(settings);
-    const std::optional<MapCacheKey> key = cache ? MapCache::KeyFor(path, settings, level) : std::nullopt;
+    // A small map depends on its side (the level), the filter and the turn, not on the size the
+    // options give full maps: its key carries the level with a size of the options.
+    TextureMapSettings keySettings = settings;
+    if (level > 0)
+        keySettings.mapSize = 256;
+    const std::optional<MapCacheKey> key = cache ? MapCache::KeyFor(path, keySettings, level) : std::nullopt;
     if (key) {
         if (std::optional<PreparedPicture> kept = cache->Find(*key)) {
             kept->Path = path;

@@ -81,8 +81,21 @@ TEST(CachedPreparation, UnchangedFilesComeFromTheCacheChangedOnesAreDecodedAgain
     SetMTime(path, 1700000100);
     EXPECT_TRUE(Near(MapColour(PrepareWithCache(&cache, path, settings)), Qt::blue));
 
+    // Small maps are kept too, apart from the full ones.
+    const TextureMapSettings small = Loader::SmallMapSettings(settings, 64);
+    const PreparedPicture smallFirst = PrepareWithCache(&cache, path, small);
+    EXPECT_EQ(smallFirst.Level, 64);
+    EXPECT_EQ(smallFirst.Map.Width(), 64);
+    EXPECT_TRUE(Near(MapColour(smallFirst), Qt::green));
+    WriteBmp(path, 300, 200, Qt::yellow);
+    SetMTime(path, 1700000100);
+    const PreparedPicture smallKept = PrepareWithCache(&cache, path, small);
+    EXPECT_EQ(smallKept.Level, 64);
+    EXPECT_EQ(smallKept.Map.Width(), 64);
+    EXPECT_TRUE(Near(MapColour(smallKept), Qt::green));
+
     // Without a cache everything is decoded.
-    EXPECT_TRUE(Near(MapColour(PrepareWithCache(nullptr, path, settings)), Qt::green));
+    EXPECT_TRUE(Near(MapColour(PrepareWithCache(nullptr, path, settings)), Qt::yellow));
 }
 
 TEST(CachedPreparation, FailuresAreShownButNeverKept) {
