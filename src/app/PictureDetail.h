@@ -32,7 +32,7 @@ public:
     // Small maps of this side; full maps from this many pixels on screen; at most this many bytes
     // of full maps held (pictures in view always get theirs).
     static constexpr int kSmallSide = 64;
-    static constexpr float kFullFromPixels = 96;
+    static constexpr float kFullFromPixels = 64;
     static constexpr qint64 kFullMapBudget = qint64(160) << 20;
 
     PictureDetail(PictureWall &wall, Loader &loader);

@@ -3,6 +3,7 @@
 #include "loader/CachedPreparation.h"
 
 #include "platform/Errors.h"
+#include "platform/ThreadPriority.h"
 
 #include <QMetaObject>
 #include <QRunnable>
@@ -54,7 +55,11 @@ public:
         : keepAlive_(std::move(channelKeepAlive)), work_(std::move(work)), done_(std::move(done)) {}
     // Runs when the pool drops the job unstarted, too: the busy count always comes back down.
     ~PrepareRunnable() override { done_(); }
-    void run() override { work_(); }
+    void run() override {
+        // Preparing pictures gives way to drawing them: a flight stays smooth during a load.
+        platform::LowerThisThreadPriority();
+        work_();
+    }
 
 private:
     std::shared_ptr<void> keepAlive_;
