@@ -1,5 +1,7 @@
 #include "app/ProgramEntry.h"
 
+#include "platform/MemoryPolicy.h"
+
 #include "app/BenchLog.h"
 #include "app/fmMain.h"
 #include "platform/Errors.h"
@@ -80,6 +82,7 @@ QString HandOffPath(const QString &argument) {
 }
 
 int RunProgram(int argc, char **argv) {
+    platform::ReturnLargeBlocksToTheSystem();
     // The arguments as the process received them, before Qt takes out its own options. The
     // hand-off is written first, before anything that can fail (creating the application
     // included), so no start ever loses the pictures it was given.

@@ -139,6 +139,11 @@ PreparedPicture PreparePicture(const QString &path, const TextureMapSettings &se
         }
     } while (failed && attempt < kDecodeAttempts);
 
+    // The worker keeps its picture memory for the next picture only while it is of a usual size;
+    // the rare giant goes back at once.
+    constexpr qint64 kKeptPixels = qint64(8) << 20;  // 32 MB
+    if (qint64(bitmap.Width()) * bitmap.Height() > kKeptPixels)
+        bitmap.Release();
     if (!workingCopy.isEmpty() && QFileInfo::exists(workingCopy))
         QFile::remove(workingCopy);
     if (!jobFolder.isEmpty())

@@ -51,6 +51,12 @@ void TBitmap32::Resize(int width, int height, bool clear) {
     }
 }
 
+void TBitmap32::Release() {
+    width_ = height_ = 0;
+    bits_.clear();
+    bits_.shrink_to_fit();
+}
+
 void TBitmap32::Clear(TColor32 c) { std::fill(bits_.begin(), bits_.end(), c); }
 
 void TBitmap32::SetAlpha(uint8_t a) {

@@ -65,6 +65,8 @@ public:
     // the bitmap already holds is reused (no fresh pages to fault in for a picture of a size seen
     // before), so the contents are undefined.
     void SetSizeForOverwrite(int width, int height);
+    // Empty, and its memory given back.
+    void Release();
 
     TColor32 *Bits() { return bits_.data(); }
     const TColor32 *Bits() const { return bits_.data(); }
