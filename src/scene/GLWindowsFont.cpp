@@ -135,8 +135,20 @@ void TGLWindowsBitmapFont::BuildGlyphAtlas() {
         LayoutGlyphs(width, height, &painter);
     }
     GlyphPictureRef() = std::move(picture);
+    painted_ = Current();
     MarkTextureDirty();
     NotifyUsers();
+}
+
+TGLWindowsBitmapFont::Painted TGLWindowsBitmapFont::Current() const {
+    return {AtlasScale(), CharWidth(), CharHeight(), ItalicFix()};
+}
+
+void TGLWindowsBitmapFont::BeforePrepareTexture() {
+    // The atlas is painted when the font, its ranges or its size change; an upload repaints it
+    // only when it is missing or the scale or the cell sizes changed since.
+    if (GlyphPicture().isNull() || painted_ != Current())
+        BuildGlyphAtlas();
 }
 
 void TGLWindowsBitmapFont::PaintGlyph(QPainter &painter, int code, int x, int y, const QRect &) {

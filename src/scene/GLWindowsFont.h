@@ -54,7 +54,8 @@ public:
 protected:
     void RangesChanged() override;
     void PaintGlyph(QPainter &painter, int code, int x, int y, const QRect &cell) override;
-    void BeforePrepareTexture() override { BuildGlyphAtlas(); }
+    // Repaints the atlas only when it no longer matches what the font draws with.
+    void BeforePrepareTexture() override;
     unsigned TextureInternalFormat() const override;
 
 private:
@@ -62,4 +63,11 @@ private:
     QFont qfont_;
     int ascent_ = 0;
     bool building_ = false;
+    // What the atlas in the glyph picture was painted for.
+    struct Painted {
+        int scale = 0, charWidth = 0, charHeight = 0, italicFix = 0;
+        bool operator==(const Painted &) const = default;
+    };
+    Painted painted_;
+    Painted Current() const;
 };

@@ -152,6 +152,41 @@ TEST(HudText, ScaleStretchesAndColourModulates) {
     EXPECT_EQ(font.TextureHeight(), font.GlyphPicture().height());
 }
 
+// The atlas painted when the font was made goes up as it is; it is painted again for an upload
+// only when it no longer fits the font (here a new atlas scale), and the text stays in place.
+TEST(HudText, AtlasIsRepaintedForAnUploadOnlyWhenItChanged) {
+    HudTestScene s;
+    TGLWindowsBitmapFont font(BoldFont(13));
+    TGLHUDText *text = s.scene.Objects()->CreateChild<TGLHUDText>();
+    text->SetBitmapFont(&font);
+    text->SetText(QStringLiteral("HIH"));
+    text->Position().SetPoint(100, 100, 0);
+    const qint64 made = font.GlyphPicture().cacheKey();
+    const QSize single = font.GlyphPicture().size();
+    const QRect first = BoundingBoxOf(s.Grab(), IsBright);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(font.GlyphPicture().cacheKey(), made);
+
+    // A new filter uploads the same atlas again.
+    font.SetMinFilter(miNearest);
+    ASSERT_TRUE(font.TextureDirty());
+    EXPECT_EQ(BoundingBoxOf(s.Grab(), IsBright), first);
+    EXPECT_FALSE(font.TextureDirty());
+    EXPECT_EQ(font.GlyphPicture().cacheKey(), made);
+
+    // A new scale (a screen of pixel ratio 2) paints it at twice the resolution for the upload.
+    s.viewer->makeCurrent();
+    font.SetAtlasScale(2);
+    font.PrepareFontTexture();
+    EXPECT_NE(font.GlyphPicture().cacheKey(), made);
+    EXPECT_EQ(font.GlyphPicture().size(), single * 2);
+    EXPECT_EQ(font.TextureWidth(), font.GlyphPicture().width());
+    s.viewer->doneCurrent();
+    // Back on this screen's ratio the text is painted at scale 1 again, where it stood.
+    EXPECT_EQ(BoundingBoxOf(s.Grab(), IsBright), first);
+    EXPECT_EQ(font.GlyphPicture().size(), single);
+}
+
 TEST(HudText, CodesOutsideTheFontDrawNothingAndKeepThePen) {
     HudTestScene s;
     TGLWindowsBitmapFont font(BoldFont(13));
