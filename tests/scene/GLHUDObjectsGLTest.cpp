@@ -31,6 +31,15 @@ TGLFontDescription BoldFont(int pixels) {
     return d;
 }
 
+// "HIH" in the font with its anchor at (100, 100).
+TGLHUDText *AddHihText(HudTestScene &s, TGLWindowsBitmapFont &font) {
+    TGLHUDText *text = s.scene.Objects()->CreateChild<TGLHUDText>();
+    text->SetBitmapFont(&font);
+    text->SetText(QStringLiteral("HIH"));
+    text->Position().SetPoint(100, 100, 0);
+    return text;
+}
+
 // A plane filling the view behind the overlay, in a flat colour.
 TGLPlane *AddBackdropPlane(HudTestScene &s, const TGLColor &colour) {
     TGLPlane *plane = s.scene.Objects()->CreateChild<TGLPlane>();
@@ -131,10 +140,7 @@ TEST(HudText, TwoLinesAtTheBottomStandOnTheAnchor) {
 TEST(HudText, ScaleStretchesAndColourModulates) {
     HudTestScene s;
     TGLWindowsBitmapFont font(BoldFont(13));
-    TGLHUDText *text = s.scene.Objects()->CreateChild<TGLHUDText>();
-    text->SetBitmapFont(&font);
-    text->SetText(QStringLiteral("HIH"));
-    text->Position().SetPoint(100, 100, 0);
+    TGLHUDText *text = AddHihText(s, font);
     const QRect plain = BoundingBoxOf(s.Grab(), IsBright);
     text->Scale().SetVector(1, 2, 1);
     text->SetModulateColor(TGLColor{1, 0, 0, 1});
@@ -157,10 +163,7 @@ TEST(HudText, ScaleStretchesAndColourModulates) {
 TEST(HudText, AtlasIsRepaintedForAnUploadOnlyWhenItChanged) {
     HudTestScene s;
     TGLWindowsBitmapFont font(BoldFont(13));
-    TGLHUDText *text = s.scene.Objects()->CreateChild<TGLHUDText>();
-    text->SetBitmapFont(&font);
-    text->SetText(QStringLiteral("HIH"));
-    text->Position().SetPoint(100, 100, 0);
+    AddHihText(s, font);
     const qint64 made = font.GlyphPicture().cacheKey();
     const QSize single = font.GlyphPicture().size();
     const QRect first = BoundingBoxOf(s.Grab(), IsBright);
