@@ -23,6 +23,9 @@ struct DecodeRequest {
     // HEIF rotation and mirroring, ...). The minimum size and the mirror then apply to the upright
     // picture, and the full size reported is the upright one.
     bool Upright = false;
+    // A preview: a reduced picture may round its last row and column up (a DCT-scaled JPEG whose
+    // sides the scale does not divide), so it is off the full picture by a fraction of a pixel.
+    bool Approximate = false;
 
     // The size the request allows at least for a picture of the full size w x h.
     PictureSize MinimumFor(int w, int h) const {

@@ -51,6 +51,8 @@ void BuildTextureMap(const TBitmap32 &source, TBitmap32 &map, const TextureMapSe
 DecodeRequest TextureMapDecodeRequest(const TextureMapSettings &settings) {
     DecodeRequest request;
     request.Upright = settings.autoRotate;
+    // Maps smaller than the options offer are previews of far pictures.
+    request.Approximate = !settings.useBestMapSize && settings.mapSize < 256;
     // Nearest and Draft pick or average whole source pixels, so their maps of a reduced picture
     // differ visibly pixel by pixel from those of the full one: those decode at full size.
     if (settings.filter == sfNearest || settings.filter == sfDraft)

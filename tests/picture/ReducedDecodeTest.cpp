@@ -128,6 +128,9 @@ TEST(ReducedDecode, TheStrongestScalingThatKeepsTheMapSize) {
         {"jpeg/large_12mp_olympus_E-P3.jpg", false, 512, sfNearest, 4032, 3024},  // whole-pixel filters
         {"jpeg/large_12mp_olympus_E-P3.jpg", false, 512, sfDraft, 4032, 3024},
         {"jpeg/large_6mp_2569067123_aca715a2ee_o.jpg", false, 256, sfLanczos, 2725, 2225}, // odd sides
+        // The small maps of far pictures are previews: odd sides scale too, rounded up.
+        {"jpeg/large_6mp_2569067123_aca715a2ee_o.jpg", false, 64, sfLanczos, 341, 279},
+        {"jpeg/large_12mp_olympus_E-P3.jpg", false, 64, sfLanczos, 504, 378},
         {"jpeg/canon_hdr_NO.jpg", false, 2048, sfLanczos, 1536, 2048},            // map beyond the (upright) picture
         {"jpeg/testorig.jpg", false, 256, sfLanczos, 227, 149},
         {"jpeg/progressive_cat.jpg", false, 256, sfLanczos, 320, 240},            // 1/2 is below 256

@@ -76,10 +76,11 @@ void MarkerProfile(jpeg_decompress_struct &cinfo, QByteArray &profile) {
 // the minimum size in both directions. Only denominators that divide both sides qualify: then
 // every output pixel stands for exactly denom x denom pixels of the picture, and a map made from
 // the reduced picture lines up with the map of the full one (a rounded-up last column would
-// stretch the picture by a fraction of a pixel). Sets cinfo's scale and output dimensions.
-void ChooseScale(jpeg_decompress_struct &cinfo, PictureSize minimum) {
+// stretch the picture by a fraction of a pixel), unless the request is for a preview, where
+// that fraction does not matter. Sets cinfo's scale and output dimensions.
+void ChooseScale(jpeg_decompress_struct &cinfo, PictureSize minimum, bool approximate) {
     for (unsigned denom : {8u, 4u, 2u, 1u}) {
-        if (cinfo.image_width % denom != 0 || cinfo.image_height % denom != 0)
+        if (!approximate && (cinfo.image_width % denom != 0 || cinfo.image_height % denom != 0))
             continue;
         cinfo.scale_num = 1;
         cinfo.scale_denom = denom;
@@ -147,7 +148,7 @@ Failure Decode(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArra
         return Failure::Size;
     }
     fullSize = {int(width), int(height)};
-    ChooseScale(cinfo, minimum);
+    ChooseScale(cinfo, minimum, request.Approximate);
     const int64_t outWidth = cinfo.output_width, outHeight = cinfo.output_height;
     try {
         // Every row is written below, so the bitmap's memory is not cleared first.
