@@ -380,6 +380,12 @@ void TfrmMain::GLCadencer1Progress(double deltaTime, double) {
     }
     // Nothing moves and nothing is about to: the frame clock waits for the next event, so a
     // still wall costs no processor time.
+    // The first frames are drawn one after the other all the same: software OpenGL prepares its
+    // work for the scene's states on them, at the start rather than in the middle of a later load.
+    if (warmUpFrames_ > 0 && GLSceneViewer1->Buffer().FrameCount() > 0) {
+        --warmUpFrames_;
+        return;
+    }
     if (!moved && !steering && !nav.PickPending)
         GLCadencer1->RestUntilEvent();
 }

@@ -252,6 +252,7 @@ private:
     Loader *loader_ = nullptr;
     std::unique_ptr<PictureDetail> detail_;
     std::shared_ptr<MapCache> mapCache_;
+    int warmUpFrames_ = 4;
     QTimer *detailTimer_ = nullptr;
     QStringList paramsPaths_;
     int loadFromParamsCalls_ = 0;
