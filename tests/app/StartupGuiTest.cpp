@@ -173,10 +173,15 @@ TEST_F(StartupTest, DataFolderFailureShowsTheMessageAndExitsWithOne) {
     EXPECT_EQ(p->state(), QProcess::Running);
     bool answered = false;
     if (!QStandardPaths::findExecutable("xdotool").isEmpty()) {
-        QProcess search;
-        search.start("xdotool", {"search", "--pid", QString::number(p->processId()), "--name", "^orvanta$"});
-        search.waitForFinished(5000);
-        const QString id = QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+        // The box may take a while to come up on a busy machine: look for it until it is there.
+        QString id;
+        WaitFor([&] {
+            QProcess search;
+            search.start("xdotool", {"search", "--pid", QString::number(p->processId()), "--name", "^orvanta$"});
+            search.waitForFinished(5000);
+            id = QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+            return !id.isEmpty() || p->state() == QProcess::NotRunning;
+        }, 20000);
         EXPECT_FALSE(id.isEmpty()) << "no message box window titled orvanta";
         if (!id.isEmpty()) {
             QProcess::execute("xdotool", {"windowfocus", "--sync", id});
