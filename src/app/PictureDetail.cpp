@@ -37,11 +37,6 @@ bool InView(const DetailView &view, const TVector4f &centre, float radius) {
     return true;
 }
 
-struct Candidate {
-    float pixels;
-    TGLBaseSceneObject *holder;
-};
-
 } // namespace
 
 PictureDetail::PictureDetail(PictureWall &wall, Loader &loader) : wall_(wall), loader_(loader) {}
@@ -58,8 +53,7 @@ void PictureDetail::Reset() {
 }
 
 void PictureDetail::Update(const DetailView &view, const TextureMapSettings &full) {
-    // Kept across calls so a flight does not allocate at every frame.
-    static thread_local std::vector<Candidate> sharpen, soften;
+    std::vector<Candidate> &sharpen = sharpen_, &soften = soften_;
     sharpen.clear();
     soften.clear();
     qint64 fullBytes = 0;
@@ -71,6 +65,7 @@ void PictureDetail::Update(const DetailView &view, const TextureMapSettings &ful
         const TVector4f centre = holder->Barycenter();
         const float dx = centre.X - view.eye.X, dy = centre.Y - view.eye.Y, dz = centre.Z - view.eye.Z;
         const float distance = std::max(1e-3f, std::sqrt(dx * dx + dy * dy + dz * dz));
+        // A plane's larger side is 20 units long.
         const float pixels = 20 * view.pixelsPerUnit / distance;
         const bool wanted = InView(view, centre, holder->BoundingRadius()) && pixels >= kFullFromPixels;
         const bool small = IsSmall(holder, wall_);

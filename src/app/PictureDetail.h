@@ -15,6 +15,7 @@
 #include <functional>
 
 #include <map>
+#include <vector>
 
 class PictureWall;
 class TGLBaseSceneObject;
@@ -60,5 +61,11 @@ private:
     PictureWall &wall_;
     Loader &loader_;
     std::map<QString, Pending> pending_;  // by holder name
+    // Scratch lists of Update, kept so a flight does not allocate at every frame.
+    struct Candidate {
+        float pixels;
+        TGLBaseSceneObject *holder;
+    };
+    std::vector<Candidate> sharpen_, soften_;
     qint64 fullMapBudget_ = kFullMapBudget;
 };

@@ -5,10 +5,6 @@
 
 #include <exception>
 
-int SmallMapLevel(const TextureMapSettings &settings) {
-    return !settings.useBestMapSize && settings.mapSize < 256 ? settings.mapSize : 0;
-}
-
 namespace {
 
 // The map of a small upright picture standing for a picture of pictureSize.

@@ -9,10 +9,6 @@
 
 #include <optional>
 
-// Maps smaller than any the options offer (256) are the small maps of far pictures: their level
-// is their side; 0 for the maps of the picture-quality settings.
-int SmallMapLevel(const TextureMapSettings &settings);
-
 // The small map of settings (a small level) from a small picture that is already there: the EXIF
 // thumbnail of a JPEG photo, or a valid freedesktop thumbnail of an upright picture. Nothing when
 // there is neither (the picture is then decoded, reduced).

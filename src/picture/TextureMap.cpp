@@ -48,11 +48,14 @@ void BuildTextureMap(const TBitmap32 &source, TBitmap32 &map, const TextureMapSe
     BuildTextureMap(source, {source.Width(), source.Height()}, map, settings);
 }
 
+int SmallMapLevel(const TextureMapSettings &settings) {
+    return !settings.useBestMapSize && settings.mapSize < 256 ? settings.mapSize : 0;
+}
+
 DecodeRequest TextureMapDecodeRequest(const TextureMapSettings &settings) {
     DecodeRequest request;
     request.Upright = settings.autoRotate;
-    // Maps smaller than the options offer are previews of far pictures.
-    request.Approximate = !settings.useBestMapSize && settings.mapSize < 256;
+    request.Approximate = SmallMapLevel(settings) > 0;
     // Nearest and Draft pick or average whole source pixels, so their maps of a reduced picture
     // differ visibly pixel by pixel from those of the full one: those decode at full size.
     if (settings.filter == sfNearest || settings.filter == sfDraft)

@@ -20,6 +20,10 @@ struct TextureMapSettings {
 // 2048 from there on.
 int BestMapSize(int n);
 
+// Maps smaller than any the options offer (256) are previews, the small maps of far pictures:
+// their side; 0 for the maps of the picture-quality settings.
+int SmallMapLevel(const TextureMapSettings &settings);
+
 // The map size BuildTextureMap chooses for a source of that size.
 PixelRect TextureMapRect(int sourceWidth, int sourceHeight, const TextureMapSettings &settings);
 

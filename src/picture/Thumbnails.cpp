@@ -2,6 +2,7 @@
 
 #include "picture/Resample.h"
 #include "picture/codecs/PngDecoder.h"
+#include "picture/codecs/PngMemorySource.h"
 #include "platform/PrivateFiles.h"
 #include "platform/UserFolders.h"
 
@@ -60,23 +61,6 @@ struct PngTexts {
     bool HasMTime() const { return !MTime.isNull(); }
 };
 
-struct PngReader {
-    const png_byte *data;
-    size_t size;
-    size_t pos;
-};
-
-void ReadBytes(png_structp png, png_bytep out, size_t length) {
-    auto *reader = static_cast<PngReader *>(png_get_io_ptr(png));
-    if (length > reader->size - reader->pos)
-        png_error(png, "read past end of data");
-    std::memcpy(out, reader->data + reader->pos, length);
-    reader->pos += length;
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
 void CollectTexts(png_structp png, png_infop info, PngTexts &texts) {
     png_textp text = nullptr;
     int count = 0;
@@ -101,11 +85,11 @@ void CollectTexts(png_structp png, png_infop info, PngTexts &texts) {
 // Reads the text chunks; those before the pixels are usually all there is, so the pixels are
 // passed over only when the two required keys are still missing. Only plain locals and the
 // caller's objects between setjmp and the end. `row` is the caller's scratch row.
-bool ReadTexts(png_structp png, png_infop info, png_infop end, PngReader &reader, PngTexts &texts,
+bool ReadTexts(png_structp png, png_infop info, png_infop end, PngMemorySource &reader, PngTexts &texts,
                std::vector<png_byte> &row) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_read_fn(png, &reader, ReadBytes);
+    png_set_read_fn(png, &reader, ReadPngMemory);
     png_set_user_limits(png, kMaxThumbnailSide, kMaxThumbnailSide);
     png_set_chunk_malloc_max(png, 1024 * 1024);
     png_read_info(png, info);
@@ -127,14 +111,14 @@ bool ReadTexts(png_structp png, png_infop info, png_infop end, PngReader &reader
 std::optional<PngTexts> ThumbnailTexts(const QByteArray &data) {
     if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.constData()), 0, 8) != 0)
         return std::nullopt;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnPngError, IgnorePngWarning);
     if (!png)
         return std::nullopt;
     png_infop info = png_create_info_struct(png);
     png_infop end = png_create_info_struct(png);
     std::optional<PngTexts> texts;
     if (info && end) {
-        PngReader reader{reinterpret_cast<const png_byte *>(data.constData()), size_t(data.size()), 0};
+        PngMemorySource reader{reinterpret_cast<const png_byte *>(data.constData()), size_t(data.size()), 0};
         std::vector<png_byte> row;
         PngTexts found;
         if (ReadTexts(png, info, end, reader, found, row))
@@ -222,7 +206,7 @@ bool EncodePng(png_structp png, png_infop info, const TBitmap32 &bitmap, std::ve
 
 std::vector<png_byte> ThumbnailPng(const TBitmap32 &bitmap, const std::vector<std::pair<QByteArray, QByteArray>> &pairs) {
     std::vector<png_byte> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnPngError, IgnorePngWarning);
     if (!png)
         return out;
     png_infop info = png_create_info_struct(png);

@@ -370,7 +370,21 @@ TEST_F(SlideShow, OnePictureWalksItsFolder) {
 
 namespace {
 
-class ScreenModes : public orvanta::test::UserStateTest {};
+class ScreenModes : public orvanta::test::UserStateTest {
+protected:
+    // A main window with default options, shown as a 700 x 500 window at (40, 50).
+    TfrmMain *ShowWindowed() {
+        gVars = TVars();
+        window = std::make_unique<TfrmMain>();
+        window->GLCadencer1->SetEnabled(false);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->setGeometry(40, 50, 700, 500);
+        EXPECT_TRUE(WaitFor([&] { return window->geometry() == QRect(40, 50, 700, 500); }, 5000));
+        return window.get();
+    }
+    std::unique_ptr<TfrmMain> window;
+};
 
 TEST_F(ScreenModes, StoredFullScreenStartsFullScreenWithTheOnePixelInset) {
     gVars = TVars();
@@ -401,13 +415,7 @@ TEST_F(ScreenModes, StoredFullScreenStartsFullScreenWithTheOnePixelInset) {
 }
 
 TEST_F(ScreenModes, LeavingFullScreenRestoresTheSavedWindow) {
-    gVars = TVars();
-    TfrmMain frm;
-    frm.GLCadencer1->SetEnabled(false);
-    frm.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
-    frm.setGeometry(40, 50, 700, 500);
-    ASSERT_TRUE(WaitFor([&] { return frm.geometry() == QRect(40, 50, 700, 500); }, 5000));
+    TfrmMain &frm = *ShowWindowed();
     frm.SetFullScreen();
     EXPECT_EQ(frm.Screen().WindowedLeft, 40);
     EXPECT_EQ(frm.Screen().WindowedWidth, 700);
@@ -419,13 +427,7 @@ TEST_F(ScreenModes, LeavingFullScreenRestoresTheSavedWindow) {
 // The menu's "Full Screen" goes the way of Alt+Enter and the screen button, both ways, and
 // never saves the full screen as the window's rectangle.
 TEST_F(ScreenModes, TheMenuEntryTogglesLikeTheKeyAndKeepsTheWindowRectangle) {
-    gVars = TVars();
-    TfrmMain frm;
-    frm.GLCadencer1->SetEnabled(false);
-    frm.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
-    frm.setGeometry(40, 50, 700, 500);
-    ASSERT_TRUE(WaitFor([&] { return frm.geometry() == QRect(40, 50, 700, 500); }, 5000));
+    TfrmMain &frm = *ShowWindowed();
     const QSize screen = frm.screen()->geometry().size();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);

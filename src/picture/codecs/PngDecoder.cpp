@@ -1,4 +1,5 @@
 #include "picture/codecs/PngDecoder.h"
+#include "picture/codecs/PngMemorySource.h"
 
 #include "picture/DecodeLimits.h"
 #include "picture/Orientation.h"
@@ -15,24 +16,6 @@ namespace {
 // 8 per byte, so 8 x 1032 pixels per byte of file is beyond any real file.
 constexpr int64_t kMaxPixelsPerByte = 8 * 1032 + 64;
 constexpr png_alloc_size_t kMaxChunkBytes = 64u * 1024 * 1024;
-
-struct Reader {
-    const png_byte *data;
-    size_t size;
-    size_t pos;
-};
-
-void ReadBytes(png_structp png, png_bytep out, size_t length) {
-    auto *reader = static_cast<Reader *>(png_get_io_ptr(png));
-    if (length > reader->size - reader->pos)
-        png_error(png, "read past end of data");
-    std::memcpy(out, reader->data + reader->pos, length);
-    reader->pos += length;
-}
-
-void OnWarning(png_structp, png_const_charp) {}
-// libpng's own handler would print the message; the decoder reports its own instead.
-void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 enum class Failure { None, Library, Size };
 
@@ -56,11 +39,11 @@ void ReadFacts(png_structp png, png_infop info, EmbeddedFacts *facts) {
         facts->Orientation = ExifOrientation(exif, exifLength);
 }
 
-Failure Decode(png_structp png, png_infop info, Reader &reader, TBitmap32 &bitmap,
+Failure Decode(png_structp png, png_infop info, PngMemorySource &reader, TBitmap32 &bitmap,
                std::vector<png_bytep> &rows, QString &detail, EmbeddedFacts *facts) {
     if (setjmp(png_jmpbuf(png)))
         return Failure::Library;
-    png_set_read_fn(png, &reader, ReadBytes);
+    png_set_read_fn(png, &reader, ReadPngMemory);
     png_set_user_limits(png, decode_limits::kMaxPictureSide, decode_limits::kMaxPictureSide);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_read_info(png, info);
@@ -113,7 +96,7 @@ void DecodePng(const QByteArray &data, TBitmap32 &bitmap) { DecodePng(data, bitm
 void DecodePng(const QByteArray &data, TBitmap32 &bitmap, EmbeddedFacts *facts) {
     if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.constData()), 0, 8) != 0)
         decode_limits::RaiseInvalidFormat("PNG");
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnPngError, IgnorePngWarning);
     if (!png)
         throw OrvantaError(QStringLiteral("Cannot load image. Not enough memory."));
     png_infop info = png_create_info_struct(png);
@@ -121,7 +104,7 @@ void DecodePng(const QByteArray &data, TBitmap32 &bitmap, EmbeddedFacts *facts) 
         png_destroy_read_struct(&png, nullptr, nullptr);
         throw OrvantaError(QStringLiteral("Cannot load image. Not enough memory."));
     }
-    Reader reader{reinterpret_cast<const png_byte *>(data.constData()), size_t(data.size()), 0};
+    PngMemorySource reader{reinterpret_cast<const png_byte *>(data.constData()), size_t(data.size()), 0};
     std::vector<png_bytep> rows;
     QString detail;
     const Failure failure = Decode(png, info, reader, bitmap, rows, detail, facts);
